@@ -137,26 +137,6 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
   IPlugVST3::ProcessBlock(inputs, outputs, nFrames);
 }
 
-Steinberg::tresult PLUGIN_API KestrovanMixer::initialize(Steinberg::FUnknown* context)
-{
-  void* reaper = nullptr;
-  if (!mReaperHost && context && context->queryInterface(IReaperHostApplication::iid, &reaper) == Steinberg::kResultOk &&
-      reaper)
-  {
-    mReaperHost = static_cast<IReaperHostApplication*>(reaper);
-    mGetSetMediaTrackInfo_String =
-      reinterpret_cast<reaper::GetSetMediaTrackInfo_String>(mReaperHost->getReaperApi("GetSetMediaTrackInfo_String"));
-    mGetMediaTrackInfo_Value =
-      reinterpret_cast<reaper::GetMediaTrackInfo_Value>(mReaperHost->getReaperApi("GetMediaTrackInfo_Value"));
-    mColorFromNative = reinterpret_cast<reaper::ColorFromNative>(mReaperHost->getReaperApi("ColorFromNative"));
-    mSetMediaTrackInfo_Value =
-      reinterpret_cast<reaper::SetMediaTrackInfo_Value>(mReaperHost->getReaperApi("SetMediaTrackInfo_Value"));
-    mGetSetMediaTrackInfo =
-      reinterpret_cast<reaper::GetSetMediaTrackInfo>(mReaperHost->getReaperApi("GetSetMediaTrackInfo"));
-  }
-  return IPlugVST3::initialize(context);
-}
-
 bool KestrovanMixer::IsCurrentPresetFactory() const
 {
   std::lock_guard<std::mutex> lock(mPresetMutex);

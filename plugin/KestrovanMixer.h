@@ -33,6 +33,10 @@ public:
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
 
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+  // Every 20 ms on the user-interface thread.
+  void OnIdle() override;
+  void ApplyGroupSettings();
+  void GetHostTrackLabel(WDL_String& label) const;
 
   // Whether the current preset is a factory preset (takes mPresetMutex).
   bool IsCurrentPresetFactory() const;
@@ -89,6 +93,12 @@ public:
 
 private:
   void InitParameters();
+  // REAPER's track of this instance, or null (also outside REAPER).
+  MediaTrack* ReaperTrack() const;
+  // The track's colour as 0xRRGGBB: REAPER's custom colour when the host is REAPER and the track has
+  // one, else the channel context's colour when it has an alpha; none otherwise.
+  std::optional<int32_t> HostTrackColour() const;
+  void UpdateReaperTrackFlags();
 };
 
 // The state chunk's magic, "QVS1" read as a big-endian number.
