@@ -1,8 +1,12 @@
 #include "services/PresetFile.h"
 
 #include "services/Base64.h"
+#include "services/FileUtil.h"
+#include "services/PresetFolder.h"
 
+#include <algorithm>
 #include <fstream>
+#include <tuple>
 
 namespace morvathine::presets
 {
@@ -26,12 +30,6 @@ std::string_view TakeLine(std::string_view& rest)
   rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
-}
-
-std::string Utf8FromPath(const std::filesystem::path& path)
-{
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
 }
 
 // A special file (fifo, device, folder) is never opened, so a hostile "preset" cannot block the
@@ -91,7 +89,7 @@ bool ParsePresetText(const PresetDescriptor& descriptor, std::string_view text, 
 bool ReadPresetFile(const PresetDescriptor& descriptor, const std::filesystem::path& path, PresetEntry& entry,
                     std::string& error)
 {
-  const std::string fileName = Utf8FromPath(path.filename());
+  const std::string fileName = files::PathToUtf8(path.filename());
   std::string text;
   if (!ReadBoundedRegularFile(path, text))
   {
@@ -99,9 +97,43 @@ bool ReadPresetFile(const PresetDescriptor& descriptor, const std::filesystem::p
     return false;
   }
   if (!ParsePresetText(descriptor, text, entry, error, fileName)) return false;
-  if (entry.name.empty()) entry.name = Utf8FromPath(path.stem());
+  if (entry.name.empty()) entry.name = files::PathToUtf8(path.stem());
   entry.path = path;
   return true;
+}
+
+bool WritePresetFile(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
+                     std::string_view name, std::span<const std::uint8_t> state, std::string& error)
+{
+  // A line break in the name would end its line early.
+  std::string storedName(name);
+  std::replace(storedName.begin(), storedName.end(), '\n', ' ');
+  std::replace(storedName.begin(), storedName.end(), '\r', ' ');
+
+  std::string text(descriptor.headerLine);
+  text += "\nname=";
+  text += storedName;
+  text += "\nstate=";
+  text += EncodeBase64(state);
+  text += '\n';
+  return files::WriteFileViaPartial(PresetSavePath(descriptor, folder, name), text, error);
+}
+
+std::vector<PresetEntry> ScanPresetFolder(const PresetDescriptor& descriptor,
+                                          const std::filesystem::path& folder)
+{
+  std::vector<PresetEntry> entries;
+  for (const std::filesystem::path& path : files::ListFilesWithExtension(folder, descriptor.extension))
+  {
+    PresetEntry entry;
+    std::string ignored;
+    if (ReadPresetFile(descriptor, path, entry, ignored)) entries.push_back(std::move(entry));
+  }
+  // std::string orders by unsigned bytes; the path breaks ties so that every scan picks the same file.
+  std::sort(entries.begin(), entries.end(),
+            [](const PresetEntry& a, const PresetEntry& b)
+            { return std::tie(a.name, a.path) < std::tie(b.name, b.path); });
+  return entries;
 }
 
 } // namespace morvathine::presets

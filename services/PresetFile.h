@@ -44,4 +44,15 @@ bool ParsePresetText(const PresetDescriptor& descriptor, std::string_view text, 
 bool ReadPresetFile(const PresetDescriptor& descriptor, const std::filesystem::path& path, PresetEntry& entry,
                     std::string& error);
 
+// Writes the preset to PresetSavePath(descriptor, folder, name), replacing that file whole. CR and LF in the
+// stored name become spaces. On failure `error` is "could not write " and the path.
+bool WritePresetFile(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
+                     std::string_view name, std::span<const std::uint8_t> state, std::string& error);
+
+// Reads every preset file of the folder; files that do not read are left out silently. Sorted by name as
+// unsigned bytes, equal names by path, so that repeated scans give the same order. A missing folder gives an
+// empty list; an error while stepping through the folder raises std::filesystem::filesystem_error.
+std::vector<PresetEntry> ScanPresetFolder(const PresetDescriptor& descriptor,
+                                          const std::filesystem::path& folder);
+
 } // namespace morvathine::presets

@@ -1,5 +1,7 @@
 #include "services/PresetFolder.h"
 
+#include "services/FileUtil.h"
+
 #include <string>
 
 namespace morvathine::presets
@@ -15,11 +17,6 @@ constexpr int kHighestCandidate = 999;
 
 // Characters that Windows refuses in file names; refused everywhere so that preset files travel.
 constexpr std::string_view kReservedCharacters = "/\\:*?\"<>|";
-
-std::filesystem::path PathFromUtf8(std::string_view text)
-{
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 bool IsUtf8Continuation(char byte)
 {
@@ -82,14 +79,14 @@ bool CandidateIsFree(const std::filesystem::path& candidate)
 std::filesystem::path UserPresetFolder(const PresetDescriptor& descriptor,
                                        std::string_view userDataFolderUtf8)
 {
-  return PathFromUtf8(userDataFolderUtf8) / PathFromUtf8(descriptor.folderName) /
-         PathFromUtf8(kPresetsFolder);
+  return files::PathFromUtf8(userDataFolderUtf8) / files::PathFromUtf8(descriptor.folderName) /
+         files::PathFromUtf8(kPresetsFolder);
 }
 
 std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::string_view name,
                                      std::string_view extension, std::string_view fallbackStem)
 {
-  return folder / PathFromUtf8(PresetFileStem(name, fallbackStem) + std::string(extension));
+  return folder / files::PathFromUtf8(PresetFileStem(name, fallbackStem) + std::string(extension));
 }
 
 std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
@@ -97,11 +94,11 @@ std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const s
 {
   const std::string stem = PresetFileStem(name, kFallbackStem);
   const std::string extension(descriptor.extension);
-  const std::filesystem::path first = folder / PathFromUtf8(stem + extension);
+  const std::filesystem::path first = folder / files::PathFromUtf8(stem + extension);
   for (int n = 0; n <= kHighestCandidate; ++n)
   {
     const std::filesystem::path candidate =
-        n == 0 ? first : folder / PathFromUtf8(stem + kReplacement + std::to_string(n) + extension);
+        n == 0 ? first : folder / files::PathFromUtf8(stem + kReplacement + std::to_string(n) + extension);
     if (CandidateIsFree(candidate)) return candidate;
     // Taken, unless it already holds a preset of exactly this name: then a save replaces its own file.
     PresetEntry entry;

@@ -1,9 +1,16 @@
 #include "services/PresetFile.h"
 
+#include "services/Base64.h"
+#include "services/FileUtil.h"
+
 #include "preset_test_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,6 +177,115 @@ TEST(PresetFile, TruncatedFileHasNoReadableState)
     EXPECT_FALSE(ReadPresetFile(kDescriptor, path, entry, error));
     EXPECT_FALSE(error.empty());
   }
+}
+
+} // namespace
+
+namespace
+{
+
+using morvathine::presets::ScanPresetFolder;
+using morvathine::presets::WritePresetFile;
+
+std::string FileBytes(const std::filesystem::path& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST(PresetFile, WritesTheExactFormatAndReadsItBack)
+{
+  TempFolder folder;
+  const std::filesystem::path presets = folder.Path() / "Kestrovan-mixer" / "Presets"; // not there yet
+  std::vector<std::uint8_t> state(300);
+  for (std::size_t i = 0; i < state.size(); ++i)
+    state[i] = static_cast<std::uint8_t>(i * 7);
+
+  std::string error;
+  ASSERT_TRUE(WritePresetFile(kDescriptor, presets, "Evening news", state, error)) << error;
+  const auto path = presets / "Evening news.qvpreset";
+  EXPECT_EQ(FileBytes(path),
+            "Kestrovan-mixer preset 1\nname=Evening news\nstate=" + morvathine::EncodeBase64(state) + "\n");
+  PresetEntry entry;
+  ASSERT_TRUE(ReadPresetFile(kDescriptor, path, entry, error)) << error;
+  EXPECT_EQ(entry.name, "Evening news");
+  EXPECT_EQ(entry.state, state);
+
+  // Saving the same name again replaces its own file; no numbered copy appears.
+  state.assign({1, 2, 3});
+  ASSERT_TRUE(WritePresetFile(kDescriptor, presets, "Evening news", state, error)) << error;
+  ASSERT_TRUE(ReadPresetFile(kDescriptor, path, entry, error)) << error;
+  EXPECT_EQ(entry.state, state);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(presets), {}), 1);
+}
+
+TEST(PresetFile, LineBreaksInTheNameBecomeSpaces)
+{
+  TempFolder folder;
+  std::string error;
+  ASSERT_TRUE(WritePresetFile(kDescriptor, folder.Path(), "two\nlines\r\nhere", kState, error)) << error;
+  const auto path = folder.Path() / "two-lines--here.qvpreset";
+  EXPECT_EQ(FileBytes(path), "Kestrovan-mixer preset 1\nname=two lines  here\nstate=MVNWUQE=\n");
+  PresetEntry entry;
+  ASSERT_TRUE(ReadPresetFile(kDescriptor, path, entry, error)) << error;
+  EXPECT_EQ(entry.name, "two lines  here");
+}
+
+TEST(PresetFile, FailedWriteNamesThePathAndKeepsTheOldFile)
+{
+  TempFolder folder;
+  // The preset folder cannot be created: a regular file stands in its place.
+  const auto blocker = folder.Write("NotAFolder", "x");
+  std::string error;
+  EXPECT_FALSE(WritePresetFile(kDescriptor, blocker, "Mix", kState, error));
+  EXPECT_EQ(error, "could not write " + morvathine::files::PathToUtf8(blocker / "Mix.qvpreset"));
+  EXPECT_EQ(FileBytes(blocker), "x");
+}
+
+TEST(PresetFolderScan, SortsByNameBytesAndSkipsWhatDoesNotRead)
+{
+  TempFolder folder;
+  folder.Write("1.qvpreset", PresetText("b"));
+  folder.Write("2.qvpreset", PresetText("B"));
+  folder.Write("3.qvpreset", PresetText("a"));
+  folder.Write("4.qvpreset", PresetText("\xC3\xA4"));
+  folder.Write("damaged.qvpreset", "Kestrovan-mixer preset 1\nname=damaged\nstate=QQ\n");
+  folder.Write("other.qvpreset", "something else\n");
+  folder.Write("x.qvpreset.partial", PresetText("partial"));
+  folder.Write("x.QVPRESET", PresetText("upper"));
+  std::filesystem::create_directory(folder.Path() / "folder.qvpreset");
+
+  std::vector<std::string> names;
+  for (const PresetEntry& entry : ScanPresetFolder(kDescriptor, folder.Path()))
+  {
+    names.push_back(entry.name);
+    EXPECT_EQ(entry.state, kState);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "a", "b", "\xC3\xA4"}));
+}
+
+TEST(PresetFolderScan, EqualNamesComeInPathOrder)
+{
+  // Enough entries for the sort to leave ties in any order, written in a scrambled order.
+  TempFolder folder;
+  std::vector<std::string> fileNames;
+  for (int i = 0; i < 40; ++i)
+    fileNames.push_back("same-" + std::to_string(10 + i) + ".qvpreset");
+  std::vector<std::string> scrambled = fileNames;
+  std::shuffle(scrambled.begin(), scrambled.end(), std::mt19937(3));
+  for (const std::string& fileName : scrambled)
+    folder.Write(fileName, PresetText("same"));
+
+  std::vector<std::string> seen;
+  for (const PresetEntry& entry : ScanPresetFolder(kDescriptor, folder.Path()))
+    seen.push_back(morvathine::files::PathToUtf8(entry.path.filename()));
+  EXPECT_EQ(seen, fileNames);
+}
+
+TEST(PresetFolderScan, MissingFolderGivesAnEmptyList)
+{
+  TempFolder folder;
+  EXPECT_TRUE(ScanPresetFolder(kDescriptor, folder.Path() / "missing").empty());
 }
 
 } // namespace
