@@ -14,6 +14,9 @@ namespace
 std::atomic<long> gAllocations{0};
 } // namespace
 
+// GCC takes these replacements for a mismatched pair once it inlines them into each other's callers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -30,16 +33,17 @@ void operator delete(void* p) noexcept
 }
 void operator delete[](void* p) noexcept
 {
-  std::free(p);
+  operator delete(p);
 }
 void operator delete(void* p, std::size_t) noexcept
 {
-  std::free(p);
+  operator delete(p);
 }
 void operator delete[](void* p, std::size_t) noexcept
 {
-  std::free(p);
+  operator delete(p);
 }
+#pragma GCC diagnostic pop
 
 namespace kestrovanmixer::dsp
 {
