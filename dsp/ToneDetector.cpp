@@ -95,6 +95,7 @@ void ToneDetector::Reset() noexcept
   frameRms = 0.0f;
   frameReady = false;
   hopRemaining = 0;
+  sortedValid = false;
   runLength = 0;
   onsetCount = 0;
   smoothedPitch = 0.0f;
@@ -161,6 +162,7 @@ void ToneDetector::AnalyseFrame() noexcept
   }
   hopRemaining = config.hop;
   nextProminenceBin = binLo;
+  sortedValid = false;
   frameReady = true;
 }
 
@@ -192,20 +194,68 @@ void ToneDetector::Fft() noexcept
 void ToneDetector::UpdateProminence(std::uint64_t upToBin) noexcept
 {
   const std::uint64_t end = std::min(upToBin, binHi + 1);
-  std::array<double, kMaxNeighbours> neighbours;
   for (; nextProminenceBin < end; ++nextProminenceBin)
   {
     const std::uint64_t k = nextProminenceBin;
-    std::size_t count = 0;
-    for (std::uint64_t d = config.guardBins + 1; d <= config.neighbourBins; ++d)
-    {
-      if (k >= binLo + d) // k - d >= binLo without wrapping below zero
-        neighbours[count++] = power[k - d];
-      if (k + d <= binHi) neighbours[count++] = power[k + d];
-    }
+    SortNeighbourhood(k);
     prominenceDb[k] =
-        count == 0 ? kNoNeighbourDb : RatioDb(power[k], NthSmallest(neighbours.data(), count, count / 2));
+        sortedCount == 0 ? kNoNeighbourDb : RatioDb(power[k], sortedNeighbours[sortedCount / 2]);
   }
+}
+
+// The neighbours of bin k are the bins at distances guardBins + 1 to neighbourBins on either side that lie in
+// the analysed range. Bins are visited in ascending order within a frame, so moving from k - 1 to k drops at
+// most one bin on each side and adds at most one: the sorted neighbourhood is kept up to date that way, and
+// its median is the same value a selection over the whole neighbourhood would find.
+void ToneDetector::SortNeighbourhood(std::uint64_t k) noexcept
+{
+  const std::uint64_t inner = config.guardBins + 1;
+  const std::uint64_t outer = config.neighbourBins;
+  if (sortedValid && sortedBin + 1 == k)
+  {
+    // Removals first, so that neither side ever holds more than its share of the buffer.
+    if (k >= binLo + outer + 1) // k - 1 - outer >= binLo, without wrapping below zero
+      RemoveNeighbour(power[k - 1 - outer]);
+    if (k >= binLo + inner) InsertNeighbour(power[k - inner]);
+    if (k + inner - 1 <= binHi) RemoveNeighbour(power[k + inner - 1]);
+    if (k + outer <= binHi) InsertNeighbour(power[k + outer]);
+  }
+  else
+  {
+    sortedCount = 0;
+    for (std::uint64_t d = inner; d <= outer; ++d)
+    {
+      if (k >= binLo + d) // k - d >= binLo, without wrapping below zero
+        sortedNeighbours[sortedCount++] = power[k - d];
+      if (k + d <= binHi) sortedNeighbours[sortedCount++] = power[k + d];
+    }
+    std::sort(sortedNeighbours.begin(), sortedNeighbours.begin() + static_cast<std::ptrdiff_t>(sortedCount));
+  }
+  sortedBin = k;
+  sortedValid = true;
+}
+
+void ToneDetector::InsertNeighbour(double value) noexcept
+{
+  if (sortedCount == kMaxNeighbours) return;
+  const auto first = sortedNeighbours.begin();
+  const auto last = first + static_cast<std::ptrdiff_t>(sortedCount);
+  const auto at = std::upper_bound(first, last, value);
+  std::move_backward(at, last, last + 1);
+  *at = value;
+  ++sortedCount;
+}
+
+void ToneDetector::RemoveNeighbour(double value) noexcept
+{
+  if (sortedCount == 0) return;
+  const auto first = sortedNeighbours.begin();
+  const auto last = first + static_cast<std::ptrdiff_t>(sortedCount);
+  // The value is always present; only a NaN power (an overflowed transform) could miss, and then the last
+  // entry goes, which keeps the count right.
+  const auto at = std::min(std::lower_bound(first, last, value), last - 1);
+  std::move(at + 1, last, at);
+  --sortedCount;
 }
 
 void ToneDetector::DecideFrame() noexcept

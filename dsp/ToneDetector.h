@@ -138,6 +138,15 @@ private:
   // Largest of 0 and power[first..last]; 0 for an empty span. last must not exceed kMaxBin.
   double MaxPowerIn(std::uint64_t first, std::uint64_t last) const noexcept;
   bool HasSubharmonic(std::uint64_t k) const noexcept;
+  void SortNeighbourhood(std::uint64_t k) noexcept;
+  void InsertNeighbour(double value) noexcept;
+  void RemoveNeighbour(double value) noexcept;
+
+  // The neighbours' powers of bin sortedBin in ascending order, while sortedValid.
+  std::array<double, kMaxNeighbours> sortedNeighbours{};
+  std::size_t sortedCount = 0;
+  std::uint64_t sortedBin = 0;
+  bool sortedValid = false;
 };
 
 } // namespace kestrovanmixer::dsp

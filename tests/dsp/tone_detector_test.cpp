@@ -507,6 +507,49 @@ TEST_F(InjectedSpectrum, ProminenceAtTheRangeEdgeUsesOnlyBinsInside)
   EXPECT_EQ(detector.nextProminenceBin, 513u);
 }
 
+// The prominence work is done a few bins at a time over the hop; the result must not depend on how it is cut
+// up, and the median must be exactly that of each bin's neighbours, ties and range edges included.
+TEST_F(InjectedSpectrum, ProminenceIsThePowerOverTheMedianOfTheNeighbours)
+{
+  std::mt19937 generator(3);
+  std::uniform_int_distribution<int> level(0, 40); // coarse levels, so that ties are common
+  std::uniform_int_distribution<std::uint64_t> chunk(1, 40);
+  struct Case
+  {
+    double sampleRate;
+    std::uint64_t guardBins, neighbourBins;
+  };
+  for (const Case c :
+       {Case{48000, 3, 24}, Case{192000, 3, 24}, Case{44100, 0, 64}, Case{96000, 10, 11}, Case{48000, 1, 65}})
+  {
+    SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, guard " << c.guardBins << ", outer "
+                                    << c.neighbourBins);
+    ToneDetectorConfig config;
+    config.guardBins = c.guardBins;
+    config.neighbourBins = c.neighbourBins;
+    Configure(c.sampleRate, config);
+    for (std::uint64_t k = detector.binLo; k <= detector.binHi; ++k)
+      detector.power[k] = std::pow(10.0, level(generator) / 4.0) * 1e-6;
+    detector.nextProminenceBin = detector.binLo;
+    while (detector.nextProminenceBin <= detector.binHi)
+      detector.UpdateProminence(detector.nextProminenceBin + chunk(generator));
+
+    for (std::uint64_t k = detector.binLo; k <= detector.binHi; ++k)
+    {
+      std::vector<double> neighbours;
+      for (std::uint64_t j = detector.binLo; j <= detector.binHi; ++j)
+      {
+        const std::uint64_t distance = j > k ? j - k : k - j;
+        if (distance > c.guardBins && distance <= c.neighbourBins) neighbours.push_back(detector.power[j]);
+      }
+      std::sort(neighbours.begin(), neighbours.end());
+      const double median = neighbours[neighbours.size() / 2];
+      ASSERT_EQ(detector.prominenceDb[k], 10.0f * std::log10(static_cast<float>(detector.power[k] / median)))
+          << "bin " << k;
+    }
+  }
+}
+
 // At 192 kHz the range starts at bin 1, so the searches around low bins reach below bin 0 if their
 // subtractions wrap around.
 TEST_F(InjectedSpectrum, SearchesNearBinZeroStayInsideTheSpectrum)
