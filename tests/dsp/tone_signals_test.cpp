@@ -37,30 +37,19 @@ std::string RateName(const ::testing::TestParamInfo<double>& rate)
 INSTANTIATE_TEST_SUITE_P(Rates, ToneSignals, ::testing::Values(44100.0, 48000.0, 96000.0, 192000.0),
                          RateName);
 
-// A pure tone stands more than 65 dB over its neighbourhood (Hann leakage), so it counts as strong.
-TEST_P(ToneSignals, PureToneOutsideThePitchTrackBandRisesAfterTheStrongPersistence)
+// A pure tone stands more than 65 dB over its neighbourhood (Hann leakage), so it counts as strong and is
+// flagged on the 8th frame of its run; between 250 and 1100 Hz the pitch track also needs 16 positions after
+// the run's first frame, so the flag waits for the 17th. From then on it stays up.
+TEST_P(ToneSignals, PureToneIsFlaggedAfterItsPersistence)
 {
-  for (const double hz : {1500.0, 2000.0, 5000.0})
+  for (const auto& [hz, runFrames] :
+       {std::pair{1500.0, 8}, {2000.0, 8}, {5000.0, 8}, {440.0, 17}, {1000.0, 17}})
   {
     SCOPED_TRACE(hz);
     ToneDetector detector = MakeDetector(7);
     const auto samples = Sine(Rate(), 1.5, hz);
     const FlagTrace trace = Push(detector, samples);
-    EXPECT_EQ(trace.firstRaised, DecisionSample(detector, 8));
-    EXPECT_EQ(trace.raisedSamples, static_cast<std::int64_t>(samples.size()) - trace.firstRaised + 1);
-  }
-}
-
-// Between 250 and 1100 Hz the pitch track needs 16 positions after the run's first frame.
-TEST_P(ToneSignals, PureToneInsideThePitchTrackBandWaitsForThePitchTrack)
-{
-  for (const double hz : {440.0, 1000.0})
-  {
-    SCOPED_TRACE(hz);
-    ToneDetector detector = MakeDetector(2);
-    const auto samples = Sine(Rate(), 1.5, hz);
-    const FlagTrace trace = Push(detector, samples);
-    EXPECT_EQ(trace.firstRaised, DecisionSample(detector, 17));
+    EXPECT_EQ(trace.firstRaised, DecisionSample(detector, runFrames));
     EXPECT_EQ(trace.raisedSamples, static_cast<std::int64_t>(samples.size()) - trace.firstRaised + 1);
   }
 }
