@@ -18,34 +18,41 @@ const T* AttributeList::Get(AttrID id) const
   return found == values.end() ? nullptr : std::get_if<T>(&found->second);
 }
 
-tresult PLUGIN_API AttributeList::setInt(AttrID id, int64 value)
+template <typename T>
+tresult AttributeList::Store(AttrID id, T value)
 {
   if (!id) return kInvalidArgument;
-  values.insert_or_assign(id, value);
+  values.insert_or_assign(id, std::move(value));
   return kResultOk;
+}
+
+template <typename T>
+tresult AttributeList::Load(AttrID id, T& value) const
+{
+  const T* found = Get<T>(id);
+  if (!found) return kResultFalse;
+  value = *found;
+  return kResultOk;
+}
+
+tresult PLUGIN_API AttributeList::setInt(AttrID id, int64 value)
+{
+  return Store(id, value);
 }
 
 tresult PLUGIN_API AttributeList::getInt(AttrID id, int64& value)
 {
-  const auto* found = Get<int64>(id);
-  if (!found) return kResultFalse;
-  value = *found;
-  return kResultOk;
+  return Load(id, value);
 }
 
 tresult PLUGIN_API AttributeList::setFloat(AttrID id, double value)
 {
-  if (!id) return kInvalidArgument;
-  values.insert_or_assign(id, value);
-  return kResultOk;
+  return Store(id, value);
 }
 
 tresult PLUGIN_API AttributeList::getFloat(AttrID id, double& value)
 {
-  const auto* found = Get<double>(id);
-  if (!found) return kResultFalse;
-  value = *found;
-  return kResultOk;
+  return Load(id, value);
 }
 
 tresult PLUGIN_API AttributeList::setString(AttrID id, const TChar* string)

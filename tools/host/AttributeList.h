@@ -33,6 +33,10 @@ private:
   using Value = std::variant<Steinberg::int64, double, std::u16string, std::vector<uint8_t>>;
   template <typename T>
   const T* Get(AttrID id) const;
+  template <typename T>
+  Steinberg::tresult Store(AttrID id, T value);
+  template <typename T>
+  Steinberg::tresult Load(AttrID id, T& value) const;
 
   std::map<std::string, Value, std::less<>> values;
 };

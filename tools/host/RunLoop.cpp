@@ -9,6 +9,21 @@ using namespace Steinberg::Linux;
 
 namespace kmhost
 {
+namespace
+{
+
+// Moves the entries of handler from entries to removed; false when there were none.
+template <typename Entry, typename Handler>
+bool Remove(std::vector<Entry>& entries, const Handler* handler, std::vector<Entry>& removed)
+{
+  const auto first = std::stable_partition(entries.begin(), entries.end(),
+                                           [&](const Entry& e) { return e.handler.get() != handler; });
+  std::move(first, entries.end(), std::back_inserter(removed));
+  entries.erase(first, entries.end());
+  return !removed.empty();
+}
+
+} // namespace
 
 tresult PLUGIN_API RunLoop::registerEventHandler(IEventHandler* handler, FileDescriptor fd)
 {
@@ -24,12 +39,7 @@ tresult PLUGIN_API RunLoop::unregisterEventHandler(IEventHandler* handler)
   std::vector<EventHandler> removed; // released after the lock: a release may call back into us
   const std::lock_guard lock(mutex);
   ++counts.unregisterEventHandler;
-  const auto first = std::stable_partition(eventHandlers.begin(), eventHandlers.end(),
-                                           [&](const EventHandler& e) { return e.handler.get() != handler; });
-  if (first == eventHandlers.end()) return kInvalidArgument;
-  std::move(first, eventHandlers.end(), std::back_inserter(removed));
-  eventHandlers.erase(first, eventHandlers.end());
-  return kResultOk;
+  return Remove(eventHandlers, handler, removed) ? kResultOk : kInvalidArgument;
 }
 
 tresult PLUGIN_API RunLoop::registerTimer(ITimerHandler* handler, TimerInterval milliseconds)
@@ -46,23 +56,20 @@ tresult PLUGIN_API RunLoop::unregisterTimer(ITimerHandler* handler)
   std::vector<Timer> removed;
   const std::lock_guard lock(mutex);
   ++counts.unregisterTimer;
-  const auto first = std::stable_partition(timers.begin(), timers.end(),
-                                           [&](const Timer& t) { return t.handler.get() != handler; });
-  if (first == timers.end()) return kInvalidArgument;
-  std::move(first, timers.end(), std::back_inserter(removed));
-  timers.erase(first, timers.end());
-  return kResultOk;
+  return Remove(timers, handler, removed) ? kResultOk : kInvalidArgument;
+}
+
+template <typename Entry>
+std::vector<Entry> RunLoop::Snapshot(const std::vector<Entry>& entries) const
+{
+  const std::lock_guard lock(mutex);
+  return entries;
 }
 
 int RunLoop::RunTimers()
 {
-  std::vector<Timer> due;
-  {
-    const std::lock_guard lock(mutex);
-    due = timers;
-  }
   int fired = 0;
-  for (const Timer& timer : due)
+  for (const Timer& timer : Snapshot(timers))
   {
     // A timer unregistered by an earlier callback of this round is not fired any more.
     bool stillRegistered = false;
@@ -80,13 +87,8 @@ int RunLoop::RunTimers()
 
 int RunLoop::RunReadyEventHandlers()
 {
-  std::vector<EventHandler> handlers;
-  {
-    const std::lock_guard lock(mutex);
-    handlers = eventHandlers;
-  }
   int called = 0;
-  for (const EventHandler& e : handlers)
+  for (const EventHandler& e : Snapshot(eventHandlers))
   {
     pollfd p{e.fd, POLLIN, 0};
     if (poll(&p, 1, 0) == 1 && (p.revents & POLLIN))

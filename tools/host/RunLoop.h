@@ -56,6 +56,10 @@ private:
     Steinberg::Linux::FileDescriptor fd;
   };
 
+  // A copy taken under the lock, so that callbacks run without it.
+  template <typename Entry>
+  std::vector<Entry> Snapshot(const std::vector<Entry>& entries) const;
+
   mutable std::mutex mutex;
   std::vector<Timer> timers;
   std::vector<EventHandler> eventHandlers;
