@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <limits>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace morvathine::updates;
