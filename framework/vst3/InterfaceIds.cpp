@@ -1,6 +1,7 @@
 // The one translation unit that defines the interface IDs of every VST3 interface this project
 // implements or queries; the headers only declare them elsewhere.
 #define INIT_CLASS_IID
+#include "framework/vst3/IReaperHostApplication.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -14,4 +15,3 @@
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprefetchablesupport.h"
 #include "pluginterfaces/vst/ivstunits.h"
-#include "framework/vst3/IReaperHostApplication.h"

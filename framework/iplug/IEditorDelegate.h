@@ -1,0 +1,71 @@
+#pragma once
+// The side of the plug-in that an editor talks to: the parameters, the edits the editor sends to the
+// host, the values the plug-in sends to the editor, and the editor's size. User-interface thread
+// unless a member says otherwise.
+
+#include <memory>
+#include <vector>
+
+#include "framework/iplug/IParam.h"
+#include "framework/iplug/IPlugConstants.h"
+
+namespace iplug
+{
+
+class IEditorDelegate
+{
+public:
+  explicit IEditorDelegate(int nParams);
+  virtual ~IEditorDelegate();
+  IEditorDelegate(const IEditorDelegate&) = delete;
+  IEditorDelegate& operator=(const IEditorDelegate&) = delete;
+
+  int NParams() const { return static_cast<int>(mParams.size()); }
+  // Null for an index out of range.
+  IParam* GetParam(int paramIdx);
+  const IParam* GetParam(int paramIdx) const;
+
+  // Editor to host: one complete edit is Begin, any number of Send, End.
+  virtual void BeginInformHostOfParamChangeFromUI(int paramIdx) = 0;
+  // Stores the value and notifies OnParamChange with kUI; the API base also tells the host.
+  virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue);
+  virtual void EndInformHostOfParamChangeFromUI(int paramIdx) = 0;
+
+  // Plug-in to editor. Without an editor they do nothing.
+  virtual void SendControlValueFromDelegate(int ctrlTag, double normalizedValue);
+  virtual void SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize = 0,
+                                          const void* pData = nullptr);
+  virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
+  // Every parameter's present value to the editor's controls.
+  void SendCurrentParamValuesFromDelegate();
+
+  // After every parameter change, on the thread that made it (the audio thread for host automation).
+  virtual void OnParamChange(int paramIdx, EParamSource source, int sampleOffset = -1);
+  virtual void OnParamChange(int paramIdx);
+  // After a parameter change that the editor should show, on the user-interface thread.
+  virtual void OnParamChangeUI(int paramIdx, EParamSource source = kUnknown);
+  // OnParamChange and OnParamChangeUI for every parameter.
+  void OnParamReset(EParamSource source);
+
+  // The editor window. OpenWindow returns the platform view, or null when there is no editor.
+  virtual void* OpenWindow(void* pParent);
+  virtual void CloseWindow();
+  virtual void OnUIOpen() {}
+  virtual void OnUIClose() {}
+
+  // Clamps a proposed window size in place; true when it was acceptable unchanged.
+  virtual bool ConstrainEditorResize(int& width, int& height);
+  // The host has resized the editor's window.
+  virtual void OnParentWindowResize(int width, int height);
+  // The editor asks for a new window size; the API base forwards it to the host. True when granted.
+  virtual bool EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize);
+
+  // The editor's window size in window pixels, as reported to the host.
+  int mEditorWidth = 0;
+  int mEditorHeight = 0;
+
+protected:
+  std::vector<std::unique_ptr<IParam>> mParams;
+};
+
+} // namespace iplug

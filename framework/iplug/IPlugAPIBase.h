@@ -1,0 +1,45 @@
+#pragma once
+// What a plug-in format adds to the plug-in base: telling the host about edits, the idle tick, and
+// carrying host automation to the editor.
+
+#include "framework/iplug/IPlugQueue.h"
+#include "framework/iplug/IPluginBase.h"
+
+namespace iplug
+{
+
+class IPlugAPIBase : public IPluginBase
+{
+public:
+  explicit IPlugAPIBase(const Config& config);
+
+  // Every 20 ms on the user-interface thread, whether or not the editor is open.
+  virtual void OnIdle() {}
+
+  // Host edits of one parameter: Begin, any number of Inform, End. User-interface thread.
+  virtual void BeginInformHostOfParamChange(int paramIdx) = 0;
+  virtual void InformHostOfParamChange(int paramIdx, double normalizedValue) = 0;
+  virtual void EndInformHostOfParamChange(int paramIdx) = 0;
+
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override { BeginInformHostOfParamChange(paramIdx); }
+  void EndInformHostOfParamChangeFromUI(int paramIdx) override { EndInformHostOfParamChange(paramIdx); }
+  void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
+
+  // The idle timer's callback: shows host automation in the editor, then OnIdle. Tests call it
+  // directly to drive the idle tick.
+  void OnTimer();
+
+protected:
+  // Audio thread, wait-free: a parameter the host automated, for the editor to follow.
+  void QueueParamChangeForEditor(int paramIdx, double normalizedValue) noexcept;
+
+private:
+  struct ParamChange
+  {
+    int paramIdx;
+    double normalizedValue;
+  };
+  IPlugQueue<ParamChange, 512> mParamChangesFromProcessor;
+};
+
+} // namespace iplug

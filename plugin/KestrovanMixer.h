@@ -1,0 +1,105 @@
+#pragma once
+// The plug-in: one object per instance on a microphone track. It owns the instance's DSP state, its
+// place in the process-wide group table, its preset state and its background services, and it is
+// the host's single VST3 component, processor and controller.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/iplug/ISender.h"
+#include "framework/vst3/IPlugVST3.h"
+#include "plugin/Parameters.h"
+#include "plugin/ReaperApi.h"
+
+class IReaperHostApplication;
+
+class KestrovanMixer final : public iplug::IPlugVST3
+{
+public:
+  explicit KestrovanMixer(const iplug::InstanceInfo& info);
+  ~KestrovanMixer() override;
+
+  // Any thread: the audio thread for host automation, the user-interface thread otherwise.
+  void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset) override;
+  bool ConstrainEditorResize(int& width, int& height) override;
+  bool SerializeState(iplug::IByteChunk& chunk) const override;
+  int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+
+  void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+
+  Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+  // Every 20 ms on the user-interface thread.
+  void OnIdle() override;
+  void ApplyGroupSettings();
+  void GetHostTrackLabel(WDL_String& label) const;
+
+  // Whether the current preset is a factory preset (takes mPresetMutex).
+  bool IsCurrentPresetFactory() const;
+
+  // Members, in the order of their roles; the threads that touch each are given where several do.
+  int32_t mGroupSlot = -1;
+  double mCoreSampleRate = 0.0;
+  bool mPrefetchMode = false;
+  // Written by the user-interface thread, read by the audio thread.
+  std::atomic<uint64_t> mProjectKey{0};
+  // Raised by both threads (an atomic maximum); read by the audio thread for every block.
+  std::atomic<uint64_t> mSettingsRevision{0};
+  // The group's agreed settings: written by the audio thread, read by the user-interface thread.
+  std::atomic<uint64_t> mGroupRevision{0};
+  std::atomic<float> mGroupRange{10.f};
+  std::atomic<float> mGroupRide{0.f};
+  std::atomic<float> mGroupTarget{-20.f};
+  std::atomic<bool> mApplyingPreset{false};
+  int32_t mReaperFlagsState = 0;
+  std::string mPublishedLabelKey;
+  iplug::IPeakAvgSender<1, 64> mMeterSender;
+  std::array<double, 256> mMeterScratch{};
+  double mMeterSampleRate = 0.0;
+  bool mEditorGroupViewAttached = false;
+  bool mMetersView = false;
+  std::string mShownGroupLabel;
+  float mScreenScale = 1.f;
+  mutable std::mutex mPresetMutex;
+  std::string mCurrentPresetName;
+  bool mCurrentPresetIsFactory = false;
+  std::atomic<bool> mApplyingFactoryPreset{false};
+  std::vector<double> mPresetSnapshot;
+  bool mPresetModified = false;
+  bool mPresetModifiedCarried = false;
+  std::atomic<bool> mTakePresetSnapshot{false};
+  std::optional<std::string> mDeferredSaveName;
+  bool mDeferredSavePending = false;
+  int32_t mChunkEditorWidth = 0;
+  int32_t mChunkEditorHeight = 0;
+  bool mOutputGuardEnabled = true;
+  std::atomic<int32_t> mAccentIndex{5};
+  std::atomic<bool> mAccentChanged{false};
+  int32_t mHostColor = -1;
+  WDL_String mTrackLabel;
+  std::string mShownStatus;
+  IReaperHostApplication* mReaperHost = nullptr;
+  reaper::GetSetMediaTrackInfo_String mGetSetMediaTrackInfo_String = nullptr;
+  reaper::GetMediaTrackInfo_Value mGetMediaTrackInfo_Value = nullptr;
+  reaper::ColorFromNative mColorFromNative = nullptr;
+  reaper::SetMediaTrackInfo_Value mSetMediaTrackInfo_Value = nullptr;
+  reaper::GetSetMediaTrackInfo mGetSetMediaTrackInfo = nullptr;
+
+  static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<float>::is_always_lock_free);
+
+private:
+  void InitParameters();
+  // REAPER's track of this instance, or null (also outside REAPER).
+  MediaTrack* ReaperTrack() const;
+  // The track's colour as 0xRRGGBB: REAPER's custom colour when the host is REAPER and the track has
+  // one, else the channel context's colour when it has an alpha; none otherwise.
+  std::optional<int32_t> HostTrackColour() const;
+  void UpdateReaperTrackFlags();
+};
+
+// The state chunk's magic, "QVS1" read as a big-endian number.
+inline constexpr int32_t kStateChunkMagic = 0x51565331;
