@@ -17,12 +17,9 @@ namespace
 // undefined behaviour.
 int TruncateToInt(double value)
 {
-  if (!(value == value))
-    return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-    return std::numeric_limits<int>::max();
-  if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-    return std::numeric_limits<int>::min();
+  if (!(value == value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
   return static_cast<int>(value);
 }
 
@@ -38,15 +35,16 @@ Steinberg::tresult PLUGIN_API KestrovanMixer::initialize(Steinberg::FUnknown* co
       context->queryInterface(IReaperHostApplication::iid, &reaperHost) == Steinberg::kResultOk && reaperHost)
   {
     mReaperHost = static_cast<IReaperHostApplication*>(reaperHost);
-    mGetSetMediaTrackInfo_String =
-      reinterpret_cast<reaper::GetSetMediaTrackInfo_String>(mReaperHost->getReaperApi("GetSetMediaTrackInfo_String"));
-    mGetMediaTrackInfo_Value =
-      reinterpret_cast<reaper::GetMediaTrackInfo_Value>(mReaperHost->getReaperApi("GetMediaTrackInfo_Value"));
-    mColorFromNative = reinterpret_cast<reaper::ColorFromNative>(mReaperHost->getReaperApi("ColorFromNative"));
-    mSetMediaTrackInfo_Value =
-      reinterpret_cast<reaper::SetMediaTrackInfo_Value>(mReaperHost->getReaperApi("SetMediaTrackInfo_Value"));
+    mGetSetMediaTrackInfo_String = reinterpret_cast<reaper::GetSetMediaTrackInfo_String>(
+        mReaperHost->getReaperApi("GetSetMediaTrackInfo_String"));
+    mGetMediaTrackInfo_Value = reinterpret_cast<reaper::GetMediaTrackInfo_Value>(
+        mReaperHost->getReaperApi("GetMediaTrackInfo_Value"));
+    mColorFromNative =
+        reinterpret_cast<reaper::ColorFromNative>(mReaperHost->getReaperApi("ColorFromNative"));
+    mSetMediaTrackInfo_Value = reinterpret_cast<reaper::SetMediaTrackInfo_Value>(
+        mReaperHost->getReaperApi("SetMediaTrackInfo_Value"));
     mGetSetMediaTrackInfo =
-      reinterpret_cast<reaper::GetSetMediaTrackInfo>(mReaperHost->getReaperApi("GetSetMediaTrackInfo"));
+        reinterpret_cast<reaper::GetSetMediaTrackInfo>(mReaperHost->getReaperApi("GetSetMediaTrackInfo"));
   }
   return IPlugVST3::initialize(context);
 }
@@ -72,23 +70,20 @@ std::optional<int32_t> KestrovanMixer::HostTrackColour() const
     }
   }
   const unsigned channelColour = GetChannelContext().color;
-  if (channelColour != 0 && (channelColour >> 24) != 0)
-    return static_cast<int32_t>(channelColour & 0xFFFFFF);
+  if (channelColour != 0 && (channelColour >> 24) != 0) return static_cast<int32_t>(channelColour & 0xFFFFFF);
   return std::nullopt;
 }
 
 void KestrovanMixer::UpdateReaperTrackFlags()
 {
-  if (mReaperFlagsState != 0)
-    return;
+  if (mReaperFlagsState != 0) return;
   if (!mReaperHost || !mGetMediaTrackInfo_Value || !mSetMediaTrackInfo_Value)
   {
     mReaperFlagsState = 3;
     return;
   }
   MediaTrack* track = ReaperTrack();
-  if (!track)
-    return;
+  if (!track) return;
   // Flag 2 turns REAPER's anticipative processing off for the track: the group must run in time.
   const int flags = TruncateToInt(mGetMediaTrackInfo_Value(track, "I_PERFFLAGS"));
   if (flags & 2)
@@ -127,16 +122,14 @@ void KestrovanMixer::OnIdle()
 
   WDL_String label;
   GetHostTrackLabel(label);
-  if (!(label == mTrackLabel))
-    mTrackLabel = label;
+  if (!(label == mTrackLabel)) mTrackLabel = label;
 }
 
 void KestrovanMixer::ApplyGroupSettings()
 {
   const uint64_t groupRevision = mGroupRevision.load(std::memory_order_acquire);
   uint64_t ownRevision = mSettingsRevision.load(std::memory_order_acquire);
-  if (groupRevision <= ownRevision)
-    return;
+  if (groupRevision <= ownRevision) return;
   // Host automation may raise the own revision on the audio thread at any moment: adopt only when
   // it has not moved since the check, else the local change is newer and the group will take it.
   if (!mSettingsRevision.compare_exchange_strong(ownRevision, groupRevision, std::memory_order_acq_rel))
@@ -147,8 +140,7 @@ void KestrovanMixer::ApplyGroupSettings()
   for (const auto& [paramIdx, groupValue] : agreed)
   {
     const IParam* param = GetParam(paramIdx);
-    if (std::fabs(param->Value() - groupValue) < 0.001)
-      continue;
+    if (std::fabs(param->Value() - groupValue) < 0.001) continue;
     const double normalized = std::clamp(param->ToNormalized(param->Constrain(groupValue)), 0.0, 1.0);
     BeginInformHostOfParamChange(paramIdx);
     SendParameterValueFromUI(paramIdx, normalized);
@@ -178,6 +170,5 @@ void KestrovanMixer::GetHostTrackLabel(WDL_String& label) const
     }
   }
   const HostChannelInfo channel = GetChannelContext();
-  if (!channel.name.empty())
-    label.SetFormatted(560, "#%d: %s", channel.index, channel.name.c_str());
+  if (!channel.name.empty()) label.SetFormatted(560, "#%d: %s", channel.index, channel.name.c_str());
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "framework/vst3/IPlugVST3.h"
 #include "plugin/Parameters.h"
 #include "plugin/ReaperApi.h"
+#include "services/ServiceWorker.h"
+#include "services/UpdateCheck.h"
 
 class IReaperHostApplication;
 
@@ -76,7 +79,11 @@ public:
   bool mDeferredSavePending = false;
   int32_t mChunkEditorWidth = 0;
   int32_t mChunkEditorHeight = 0;
+  // Declared before the checker: destruction drops this instance's share of the checker first, then
+  // stops and joins the worker, whose hook holds the last share.
+  std::unique_ptr<morvathine::services::ServiceWorker> mServiceWorker;
   bool mOutputGuardEnabled = true;
+  std::shared_ptr<morvathine::updates::UpdateCheck> mUpdateCheck;
   std::atomic<int32_t> mAccentIndex{5};
   std::atomic<bool> mAccentChanged{false};
   int32_t mHostColor = -1;
@@ -93,6 +100,8 @@ public:
 
 private:
   void InitParameters();
+  // The update checker and the worker thread that runs it.
+  void StartServices();
   // REAPER's track of this instance, or null (also outside REAPER).
   MediaTrack* ReaperTrack() const;
   // The track's colour as 0xRRGGBB: REAPER's custom colour when the host is REAPER and the track has

@@ -77,15 +77,13 @@ int KestrovanMixer::UnserializeState(const IByteChunk& chunk, int startPos)
   pos = chunk.Get(&modified, pos);
   pos = chunk.Get(&factory, pos);
   pos = chunk.Get(&count, pos);
-  if (pos < 0 || count < 0)
-    return UnserializeParams(chunk, startPos);
+  if (pos < 0 || count < 0) return UnserializeParams(chunk, startPos);
 
   const bool factoryPreset = mApplyingFactoryPreset.load();
   if (!factoryPreset)
   {
     const int32_t index = accent >= 0 && accent <= 5 ? accent : 0;
-    if (mAccentIndex.exchange(index) != index)
-      mAccentChanged.store(true);
+    if (mAccentIndex.exchange(index) != index) mAccentChanged.store(true);
   }
   if (width > 0 && height > 0 &&
       std::fabs(static_cast<float>(width) / static_cast<float>(height) - kEditorAspect) > 0.01f)
@@ -113,10 +111,8 @@ int KestrovanMixer::UnserializeState(const IByteChunk& chunk, int startPos)
   {
     double value = 0.0;
     pos = chunk.Get(&value, pos);
-    if (pos < 0)
-      return -1;
-    if (k < kNumParams)
-      GetParam(k)->mValue.exchange(GetParam(k)->Constrain(value));
+    if (pos < 0) return -1;
+    if (k < kNumParams) GetParam(k)->mValue.exchange(GetParam(k)->Constrain(value));
   }
 
   {

@@ -231,7 +231,7 @@ TEST(FakeReaper, TrackFunctionsAnswerAndCountPerTrackAndKey)
   other.SetProject(&project);
   EXPECT_EQ(getSet(&other, "P_PROJECT", nullptr), &project);
 
-  char name[FakeReaper::kNameBufferBytes];
+  char name[512];
   std::memset(name, 'x', sizeof name);
   ASSERT_TRUE(getString(me, "P_NAME", name, false));
   EXPECT_STREQ(name, "Lead vocal");
@@ -246,18 +246,6 @@ TEST(FakeReaper, TrackFunctionsAnswerAndCountPerTrackAndKey)
   EXPECT_EQ(reaper->Calls(kGetSetMediaTrackInfo, "P_PROJECT"), 2);
   EXPECT_EQ(reaper->Calls(kColorFromNative), 1);
   EXPECT_EQ(context->Calls().Count("getReaperApi", kColorFromNative), 1);
-}
-
-TEST(FakeReaper, NameLongerThanTheBufferIsCutAndTerminated)
-{
-  FakeReaper reaper;
-  ReaperTrack& track = reaper.AddTrack(std::string(2000, 'n'));
-  char name[FakeReaper::kNameBufferBytes + 16];
-  std::memset(name, 'x', sizeof name);
-  const auto getString = reinterpret_cast<GetStringFn>(reaper.Function(kGetSetMediaTrackInfo_String));
-  ASSERT_TRUE(getString(&track, "P_NAME", name, false));
-  EXPECT_EQ(std::strlen(name), FakeReaper::kNameBufferBytes - 1);
-  EXPECT_EQ(name[FakeReaper::kNameBufferBytes], 'x'); // nothing written past the buffer
 }
 
 TEST(FakeReaper, WithheldFunctionsNullTracksAndASecondReaper)

@@ -146,14 +146,13 @@ bool ReaperTrack::GetSetInfoString(const char* key, char* buffer, bool set)
   const std::lock_guard lock(mutex);
   if (set)
   {
-    name.assign(buffer, strnlen(buffer, FakeReaper::kNameBufferBytes));
+    name.assign(buffer);
     return true;
   }
   if (nameReadFails) return false;
-  // The caller's buffer holds kNameBufferBytes: a longer name is cut, always terminated.
-  const size_t n = std::min(name.size(), FakeReaper::kNameBufferBytes - 1);
-  std::memcpy(buffer, name.data(), n);
-  buffer[n] = 0;
+  // Like REAPER, the read knows no buffer size: the whole name and its terminator are written, so
+  // a caller whose buffer is too small overflows it (AddressSanitizer tells).
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
   return true;
 }
 

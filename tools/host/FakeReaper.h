@@ -77,9 +77,6 @@ private:
 class FakeReaper
 {
 public:
-  // The size of the name buffer the plug-in passes to GetSetMediaTrackInfo_String.
-  static constexpr size_t kNameBufferBytes = 512;
-
   FakeReaper(); // throws std::logic_error while another FakeReaper exists
   ~FakeReaper();
   FakeReaper(const FakeReaper&) = delete;
