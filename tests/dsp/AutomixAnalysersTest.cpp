@@ -163,16 +163,14 @@ TEST(AutomixProcess, ResultsDoNotDependOnTheHostBlockSize)
   {
     SCOPED_TRACE(blockSize);
     GroupTable table;
-    auto core = std::make_unique<AutomixCore>();
-    GroupView view;
-    core->Configure(48000, table.ClaimSlot(), AutomixConfig{});
-    view.Attach(table, core->periodSeconds, kLivenessWindowSeconds);
+    Member m(table, 48000);
+    AutomixCore* core = m.core.get();
     std::vector<double> output = input;
     for (std::size_t at = 0; at < output.size(); at += blockSize)
     {
       double* channel = output.data() + at;
       const int frames = static_cast<int>(std::min<std::size_t>(blockSize, output.size() - at));
-      core->Process(&channel, &channel, 1, frames, view);
+      core->Process(&channel, &channel, 1, frames, m.view);
     }
     if (reference.empty())
       reference = output;
@@ -189,10 +187,8 @@ TEST(AutomixProcess, DetectionSumsAllButTheFirstChannelIntoTheSecondDetector)
   {
     SCOPED_TRACE(n);
     GroupTable table;
-    auto core = std::make_unique<AutomixCore>();
-    GroupView view;
-    core->Configure(48000, table.ClaimSlot(), AutomixConfig{});
-    view.Attach(table, core->periodSeconds, kLivenessWindowSeconds);
+    Member m(table, 48000);
+    AutomixCore* core = m.core.get();
     double data[4] = {samples[0], samples[1], samples[2], samples[3]};
     double* channels[4] = {&data[0], &data[1], &data[2], &data[3]};
 
@@ -211,7 +207,7 @@ TEST(AutomixProcess, DetectionSumsAllButTheFirstChannelIntoTheSecondDetector)
     const double y1 = n > 1 ? filtered(second) : 0.0;
     const double ms = (y0 * y0 + y1 * y1) / n;
 
-    core->Process(channels, channels, n, 1, view);
+    core->Process(channels, channels, n, 1, m.view);
     EXPECT_DOUBLE_EQ(core->detectPower, ms * core->powerSmoothingCoef);
   }
 }
