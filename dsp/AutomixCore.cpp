@@ -117,7 +117,7 @@ void AutomixCore::Reset() noexcept
   gainStep = 0.0;
   leadHold = floorTimer = silenceTimer = 0.0;
   leadershipRequest = 0;
-  if (toneDetectorEnabled) ResetToneDetector();
+  if (toneDetectorEnabled) toneDetector.Reset();
 }
 
 void AutomixCore::Process(const double* const* in, double* const* out, int nChannels, int nFrames,
@@ -168,7 +168,7 @@ void AutomixCore::Process(const double* const* in, double* const* out, int nChan
         riderPhase = (riderPhase + 1) % kRiderMeasurePeriod;
       }
 
-      if (toneDetectorEnabled) PushToneSample(static_cast<float>(sum * invN));
+      if (toneDetectorEnabled) toneDetector.PushSample(static_cast<float>(sum * invN));
 
       for (int k = 0; k < n; ++k)
         out[k][i] = in[k][i] * linearGain;
@@ -197,7 +197,7 @@ void AutomixCore::ControlTick(GroupView& view) noexcept
   const float level = PowerDb(slowPower + kDetectionPowerFloor);
   bandFloor.Update(PowerDb(floorInputPower + kDetectionPowerFloor));
 
-  if (toneDetectorEnabled && ToneDetected())
+  if (toneDetectorEnabled && toneDetector.toneDetected)
     tonePresence += static_cast<float>((1.0 - tonePresence) * toneAttackCoef);
   else
     tonePresence = static_cast<float>(std::max(0.0, tonePresence - periodSeconds / config.toneDecaySeconds));
@@ -347,22 +347,19 @@ GroupShareResult AutomixCore::ComputeGroupShare(GroupView& view, int ownSlot, co
   return scan.Finish();
 }
 
-// ---- Tone detector link ----------------------------------------------------------------------
-// Until the detector is built in, the core runs as it would with a detector that never finds
-// a tone: disabled, so nothing is pushed and the tone presence stays 0.
-
-void AutomixCore::ConfigureToneDetector(double, int) noexcept
+// A refused detector configuration switches the detector off silently; the rest of the core runs on.
+void AutomixCore::ConfigureToneDetector(double sampleRate, int slot) noexcept
 {
-  toneDetectorEnabled = false;
-}
-
-void AutomixCore::ResetToneDetector() noexcept {}
-
-void AutomixCore::PushToneSample(float) noexcept {}
-
-bool AutomixCore::ToneDetected() const noexcept
-{
-  return false;
+  toneDetectorEnabled = config.toneDetectorEnabled;
+  if (!toneDetectorEnabled) return;
+  try
+  {
+    toneDetector.Configure(ToneConfigForSlot(sampleRate, slot));
+  }
+  catch (...)
+  {
+    toneDetectorEnabled = false;
+  }
 }
 
 } // namespace kestrovanmixer::dsp

@@ -9,6 +9,7 @@
 #include "dsp/LevelFollower.h"
 #include "dsp/LevelRider.h"
 #include "dsp/MemberState.h"
+#include "dsp/ToneDetector.h"
 
 #include <array>
 #include <cstdint>
@@ -71,10 +72,8 @@ struct AutomixCore
   float gainDb = 0.0f;
   float tonePresence = 0.0f;
 
-  // ---- Tone detector link ------------------------------------------------------------------
-  // Everything the core asks of the tone detector goes through `toneDetectorEnabled` and the
-  // four private functions of the same heading (AutomixCore.cpp). Until the detector is built
-  // in, Configure leaves it disabled and ToneDetected() is false.
+  ToneDetector toneDetector;
+  // False when the configuration switched the detector off or its configuration was refused.
   bool toneDetectorEnabled = false;
 
   LevelFollower speechFollower;   // gated follower of the full-band level, for the rider
@@ -107,12 +106,7 @@ struct AutomixCore
 private:
   void ControlTick(GroupView& view) noexcept;
   void UpdateRider(bool gate, float ride, float target) noexcept;
-
-  // Tone detector link.
   void ConfigureToneDetector(double sampleRate, int slot) noexcept;
-  void ResetToneDetector() noexcept;
-  void PushToneSample(float mean) noexcept;
-  bool ToneDetected() const noexcept;
 };
 
 } // namespace kestrovanmixer::dsp

@@ -425,4 +425,14 @@ bool ToneDetector::CheckPitchTrack(std::uint64_t k) const noexcept
   return config.pitchTrackMode != 0 ? (steady || pure) : (steady && pure);
 }
 
+ToneDetectorConfig ToneConfigForSlot(double sampleRate, int slot)
+{
+  ToneDetectorConfig config;
+  config.sampleRate = static_cast<float>(sampleRate);
+  config.phase = static_cast<std::uint64_t>(slot % 16) * (config.hop / 16);
+  config.highHz = static_cast<float>(std::min<double>(config.highHz, 0.45 * sampleRate));
+  config.lowHz = std::min(config.lowHz, 0.5f * config.highHz);
+  return config;
+}
+
 } // namespace kestrovanmixer::dsp

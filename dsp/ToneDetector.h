@@ -45,6 +45,11 @@ struct ToneDetectorConfig
   std::uint64_t strongPersistence = 8;
 };
 
+// The detector's configuration for a core at sampleRate in group slot `slot`: the defaults, the upper
+// edge kept below 0.45 fs (and the lower edge below half of it), and the frame phase spread over the
+// slots so that instances in one process do not all analyse a frame on the same sample.
+ToneDetectorConfig ToneConfigForSlot(double sampleRate, int slot);
+
 // Finds a sustained pure tone (feedback whistle, test tone, hum) in a mono stream.
 //
 // The stream is cut into 2048-sample Hann-windowed frames every `hop` samples. For each analysed bin k the

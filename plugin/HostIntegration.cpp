@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "dsp/GroupTable.h"
+#include "dsp/TrackLabel.h"
 #include "framework/vst3/IReaperHostApplication.h"
 #include "plugin/KestrovanMixer.h"
 
@@ -107,6 +109,7 @@ void KestrovanMixer::OnIdle()
   }
 
   ApplyGroupSettings();
+  PublishTrackLabel();
 
   if (mAccentIndex.load() == 5)
   {
@@ -147,6 +150,19 @@ void KestrovanMixer::ApplyGroupSettings()
     EndInformHostOfParamChange(paramIdx);
     SendParameterValueFromDelegate(paramIdx, normalized, true);
   }
+}
+
+void KestrovanMixer::PublishTrackLabel()
+{
+  if (mGroupSlot < 0) return;
+  WDL_String label;
+  GetHostTrackLabel(label);
+  kestrovanmixer::dsp::TrackColour colour;
+  if (const std::optional<int32_t> rgb = HostTrackColour())
+    colour = {true, static_cast<uint8_t>(*rgb >> 16), static_cast<uint8_t>(*rgb >> 8),
+              static_cast<uint8_t>(*rgb)};
+  kestrovanmixer::dsp::PublishTrackLabel(kestrovanmixer::dsp::ProcessGroupTable(), mGroupSlot, label.Get(),
+                                         colour, mPublishedLabelKey);
 }
 
 void KestrovanMixer::GetHostTrackLabel(WDL_String& label) const

@@ -59,8 +59,9 @@ void OutputGainDisplayFunc(double value, WDL_String& text)
 KestrovanMixer::KestrovanMixer(const InstanceInfo& info) : IPlugVST3(info, MakeConfig())
 {
   mMeterSender.Reset(48000.0);
-  mOutputGuardEnabled = OutputGuardEnabledByEnvironment();
+  mOutputGuard.enabled = OutputGuardEnabledByEnvironment();
   InitParameters();
+  mGroupSlot = mSlotClaim.Claim();
   mAccentIndex.store(5);
   StartServices();
 }
@@ -69,6 +70,7 @@ KestrovanMixer::~KestrovanMixer()
 {
   // No idle tick may reach members that are being destroyed.
   StopIdleTimer();
+  mSlotClaim.Release();
   if (mReaperHost) mReaperHost->release();
 }
 
@@ -149,11 +151,6 @@ bool KestrovanMixer::ConstrainEditorResize(int& width, int& height)
   else
     height = static_cast<int>(lroundf(static_cast<float>(width) / kAspect));
   return inside && width == w0 && height == h0;
-}
-
-void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
-{
-  IPlugVST3::ProcessBlock(inputs, outputs, nFrames);
 }
 
 bool KestrovanMixer::IsCurrentPresetFactory() const

@@ -16,8 +16,6 @@ namespace kestrovanmixer::dsp
 namespace
 {
 
-using tone_test::SlotConfig;
-
 std::string ConfigureError(ToneDetector& detector, const ToneDetectorConfig& config)
 {
   try
@@ -127,8 +125,8 @@ TEST(ToneDetectorConfigure, AcceptsTheLimitsOfEachRange)
 TEST(ToneDetectorConfigure, ARejectedRecordLeavesTheDetectorAsItWas)
 {
   ToneDetector detector;
-  detector.Configure(SlotConfig(96000.0, 5));
-  ToneDetectorConfig bad = SlotConfig(44100.0);
+  detector.Configure(ToneConfigForSlot(96000.0, 5));
+  ToneDetectorConfig bad = ToneConfigForSlot(44100.0, 0);
   bad.sustainedPersistence = 1; // the last check before the record is adopted
   EXPECT_THROW(detector.Configure(bad), std::invalid_argument);
   EXPECT_EQ(detector.config.sampleRate, 96000.0f);
@@ -150,7 +148,7 @@ TEST(ToneDetectorConfigure, DerivesTheAnalysedBinsFromTheRate)
   {
     SCOPED_TRACE(c.sampleRate);
     ToneDetector detector;
-    detector.Configure(SlotConfig(c.sampleRate));
+    detector.Configure(ToneConfigForSlot(c.sampleRate, 0));
     EXPECT_EQ(detector.binLo, c.binLo);
     EXPECT_EQ(detector.binHi, c.binHi);
   }
@@ -204,7 +202,7 @@ TEST(ToneDetectorFraming, FirstFrameWaitsForAFullRingAndThePhase)
   {
     SCOPED_TRACE(slot);
     ToneDetector detector;
-    detector.Configure(SlotConfig(48000.0, slot)); // slot 15: phase 480
+    detector.Configure(ToneConfigForSlot(48000.0, slot)); // slot 15: phase 480
     const auto analysed = AnalysisSamples(detector, tone_test::Sine(48000.0, 0.1, 1000.0));
     const std::int64_t first = slot == 0 ? 2048 : 2528;
     ASSERT_GE(analysed.size(), 3u);
@@ -233,8 +231,8 @@ TEST(ToneDetectorFraming, NonFiniteSamplesAreNotCounted)
   }
   ToneDetector reference;
   ToneDetector tested;
-  reference.Configure(SlotConfig(48000.0, 3));
-  tested.Configure(SlotConfig(48000.0, 3));
+  reference.Configure(ToneConfigForSlot(48000.0, 3));
+  tested.Configure(ToneConfigForSlot(48000.0, 3));
   const auto expected = AnalysisSamples(reference, clean);
   auto analysed = AnalysisSamples(tested, dirty);
   for (auto& sample : analysed)
@@ -249,7 +247,7 @@ TEST(ToneDetectorFraming, ResetStartsOverExactlyAsAfterConfigure)
 {
   const auto tone = tone_test::Sine(48000.0, 0.5, 2000.0);
   ToneDetector detector;
-  detector.Configure(SlotConfig(48000.0, 9));
+  detector.Configure(ToneConfigForSlot(48000.0, 9));
   const auto first = tone_test::Push(detector, tone);
   ASSERT_TRUE(first.raisedAtEnd);
   detector.Reset();

@@ -24,7 +24,7 @@ protected:
   ToneDetector MakeDetector(int slot = 0) const
   {
     ToneDetector detector;
-    detector.Configure(SlotConfig(Rate(), slot));
+    detector.Configure(ToneConfigForSlot(Rate(), slot));
     return detector;
   }
 };
@@ -150,7 +150,7 @@ TEST(ToneDetectorHum, LowHumTonesAreFlagged)
     {
       SCOPED_TRACE(testing::Message() << rate << " Hz, tone " << hz << " Hz");
       ToneDetector detector;
-      detector.Configure(SlotConfig(rate, 12));
+      detector.Configure(ToneConfigForSlot(rate, 12));
       const auto trace = Push(detector, Sine(rate, 1.5, hz, 0.05));
       EXPECT_EQ(trace.firstRaised, DecisionSample(detector, 8));
       EXPECT_TRUE(trace.raisedAtEnd);
@@ -189,7 +189,7 @@ TEST(ToneDetectorSpeech, SpeechIsNeverFlagged)
       const auto speech = Speak(voice, text, rate);
       ASSERT_GT(speech.size(), static_cast<std::size_t>(5.0 * rate)) << "espeak-ng and sox must be installed";
       ToneDetector detector;
-      detector.Configure(SlotConfig(rate, 3));
+      detector.Configure(ToneConfigForSlot(rate, 3));
       EXPECT_EQ(Push(detector, speech).firstRaised, -1);
     }
   }

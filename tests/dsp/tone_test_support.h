@@ -18,18 +18,6 @@ namespace kestrovanmixer::dsp::tone_test
 
 inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// The detector's configuration as the automix core derives it for a sample rate and a group slot: the band
-// kept below 0.45 of the rate, and frames of different slots staggered by a sixteenth of the hop.
-inline ToneDetectorConfig SlotConfig(double sampleRate, int slotIndex = 0)
-{
-  ToneDetectorConfig config;
-  config.sampleRate = static_cast<float>(sampleRate);
-  config.phase = static_cast<std::uint64_t>(slotIndex % 16) * (config.hop / 16);
-  config.highHz = static_cast<float>(std::min<double>(config.highHz, 0.45 * sampleRate));
-  config.lowHz = std::min(config.lowHz, 0.5f * config.highHz);
-  return config;
-}
-
 // What the flag did over a run of samples.
 struct FlagTrace
 {

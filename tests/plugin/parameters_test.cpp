@@ -96,7 +96,7 @@ TEST(Parameters, OutputGuardFollowsTheEnvironment)
       setenv("MORVATHINE_OUTPUT_GUARD", c.value, 1);
     else
       unsetenv("MORVATHINE_OUTPUT_GUARD");
-    EXPECT_EQ(MakePlug()->mOutputGuardEnabled, c.enabled);
+    EXPECT_EQ(MakePlug()->mOutputGuard.enabled, c.enabled);
   }
   unsetenv("MORVATHINE_OUTPUT_GUARD");
 }

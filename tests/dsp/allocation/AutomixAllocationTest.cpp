@@ -5,37 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/AllocationCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace
-{
-
-std::atomic<long> gAllocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// GCC cannot see that these pair with the operator new above once sanitizers inline them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-  std::free(p);
-}
-#pragma GCC diagnostic pop
 
 using kestrovanmixer::dsp::GroupTable;
 using kestrovanmixer::dsp::fixtures::Member;
@@ -55,9 +31,9 @@ TEST(AutomixAllocation, ProcessAllocatesNothing)
     {
       Member& m = *members[i];
       m.Fill(441, block < 100 ? -70.0 : (i == 0 ? -20.0 : -40.0));
-      const long before = gAllocations.load();
+      const long before = testsupport::AllocationCount();
       m.Process();
-      during += gAllocations.load() - before;
+      during += testsupport::AllocationCount() - before;
     }
   EXPECT_EQ(during, 0);
   EXPECT_GT(members[0]->core->tickCount, 3000u);
