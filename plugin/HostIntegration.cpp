@@ -1,6 +1,7 @@
 // The plug-in's work with its host on the user-interface thread: REAPER's track functions, the VST3
 // channel context, the idle tick and the adoption of the group's agreed settings.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>

@@ -1,11 +1,13 @@
 // The plug-in under REAPER, as the test host plays it: the one-time track flag, the project as part of
 // the group's identity, and the track name read.
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/host/BundleFixture.h"
@@ -121,6 +123,36 @@ TEST_F(ReaperTest, PerformanceFlagIsAddedOnceAndOnlyWhenClear)
     EXPECT_EQ(track.Calls().Count(kmhost::kGetMediaTrackInfo_Value, "I_PERFFLAGS"), c.reads);
     EXPECT_EQ(track.Calls().Count(kmhost::kSetMediaTrackInfo_Value), c.writes);
   }
+}
+
+// The idle tick runs on the host's run loop when the host offers one, and on the plug-in's own timer
+// otherwise.
+TEST_F(ReaperTest, IdleWorkRunsOnTheHostsRunLoopOrOnItsOwnTimer)
+{
+  {
+    auto reaper = std::make_shared<FakeReaper>();
+    ReaperTrack& track = reaper->AddTrack("Lectern");
+    auto instance = NewInstance({reaper, &track});
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(host->Loop()->TimerIntervals(), std::vector<Linux::TimerInterval>{20});
+    EXPECT_EQ(track.PerfFlags(), 0) << "no idle work before the host's loop runs";
+    host->Idle(1);
+    EXPECT_EQ(track.PerfFlags(), 2);
+  }
+
+  kmhost::HostOptions withoutRunLoop;
+  withoutRunLoop.offerRunLoop = false;
+  std::string error;
+  auto plainHost = kmhost::Host::Load(kmhost::BuiltBundlePath(), error, withoutRunLoop);
+  ASSERT_TRUE(plainHost) << error;
+  auto reaper = std::make_shared<FakeReaper>();
+  ReaperTrack& track = reaper->AddTrack("Lectern");
+  auto instance = plainHost->CreateInstance(error, {reaper, &track});
+  ASSERT_TRUE(instance) << error;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (track.PerfFlags() != 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(track.PerfFlags(), 2);
 }
 
 TEST_F(ReaperTest, TrackFoundLaterIsFlaggedAtTheNextTick)

@@ -21,14 +21,17 @@ using namespace Steinberg;
 using kmhost::FakeReaper;
 using kmhost::ReaperTrack;
 
-// A plug-in initialised by a host context of its own, with REAPER's interface when reaper is given.
+// A plug-in initialised by a host context of its own; when it plays REAPER, the context answers
+// REAPER's interface without the function withheld names, and the test places the instance on a track.
 // The context offers a run loop that nobody runs, so no idle tick fires behind the test's back.
 struct HostedPlug
 {
-  explicit HostedPlug(std::shared_ptr<FakeReaper> reaper = nullptr, ReaperTrack* track = nullptr)
-      : context(kmhost::MakeHostObject<kmhost::HostContext>("unit", kmhost::MakeHostObject<kmhost::RunLoop>(),
-                                                            std::move(reaper), track))
+  explicit HostedPlug(bool playsReaper = false, std::string_view withheld = {})
+      : reaper(playsReaper ? std::make_shared<FakeReaper>() : nullptr),
+        context(kmhost::MakeHostObject<kmhost::HostContext>("unit", kmhost::MakeHostObject<kmhost::RunLoop>(),
+                                                            reaper, nullptr))
   {
+    if (reaper && !withheld.empty()) reaper->Withhold(withheld);
     EXPECT_EQ(plug->initialize(context->Unknown()), kResultOk);
   }
   ~HostedPlug() { plug->terminate(); }
@@ -50,6 +53,7 @@ struct HostedPlug
     return label.Get();
   }
 
+  std::shared_ptr<FakeReaper> reaper;
   IPtr<kmhost::HostContext> context;
   PlugPtr plug = MakePlug();
 };
@@ -83,18 +87,15 @@ TEST(HostIntegration, TrackLabelComesFromReaperElseTheChannelContext)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    std::shared_ptr<FakeReaper> reaper;
-    ReaperTrack* track = nullptr;
+    HostedPlug hosted(c.reaper, c.withheld);
     if (c.reaper)
     {
-      reaper = std::make_shared<FakeReaper>();
-      if (!c.withheld.empty()) reaper->Withhold(c.withheld);
-      reaper->AddTrack();
-      reaper->AddTrack();
-      track = &reaper->AddTrack(c.name);
-      track->SetNameReadFails(c.nameReadFails);
+      hosted.reaper->AddTrack();
+      hosted.reaper->AddTrack();
+      ReaperTrack& track = hosted.reaper->AddTrack(c.name);
+      track.SetNameReadFails(c.nameReadFails);
+      if (c.track) hosted.context->SetTrack(&track);
     }
-    HostedPlug hosted(reaper, c.track ? track : nullptr);
     if (c.channelName) hosted.SetChannel(c.channelName, 7, std::nullopt);
     EXPECT_EQ(hosted.Label(), c.expected);
     hosted.plug->OnIdle();
@@ -106,10 +107,10 @@ TEST(HostIntegration, LongReaperNameIsReadWholeAndCut)
 {
   // REAPER's name read takes no buffer size and writes the whole name: a buffer too small for it
   // shows up under AddressSanitizer.
-  auto reaper = std::make_shared<FakeReaper>();
-  ReaperTrack& track = reaper->AddTrack(std::string(600, 'n'));
+  HostedPlug hosted(true);
+  ReaperTrack& track = hosted.reaper->AddTrack(std::string(600, 'n'));
   track.SetNumber(12);
-  HostedPlug hosted(reaper, &track);
+  hosted.context->SetTrack(&track);
   const std::string label = hosted.Label();
   EXPECT_LE(label.size(), 560u);
   EXPECT_GE(label.size(), 512u);
@@ -142,16 +143,13 @@ TEST(HostIntegration, DawColourFromReaperElseAChannelColourWithAlpha)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    std::shared_ptr<FakeReaper> reaper;
-    ReaperTrack* track = nullptr;
+    HostedPlug hosted(c.reaper, c.withheld);
     if (c.reaper)
     {
-      reaper = std::make_shared<FakeReaper>();
-      if (!c.withheld.empty()) reaper->Withhold(c.withheld);
-      track = &reaper->AddTrack("Lectern");
-      track->SetCustomColor(c.customColor);
+      ReaperTrack& track = hosted.reaper->AddTrack("Lectern");
+      track.SetCustomColor(c.customColor);
+      hosted.context->SetTrack(&track);
     }
-    HostedPlug hosted(reaper, track);
     if (c.channelColour) hosted.SetChannel("Desk", 7, c.channelColour);
     hosted.plug->mAccentIndex = c.accent;
     hosted.plug->OnIdle();
