@@ -129,6 +129,9 @@ void KestrovanMixer::OnIdle()
   GetHostTrackLabel(label);
   if (!(label == mTrackLabel))
     mTrackLabel = label;
+
+  RunDeferredPresetSave();
+  UpdatePresetModified();
 }
 
 void KestrovanMixer::ApplyGroupSettings()
