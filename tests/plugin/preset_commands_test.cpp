@@ -187,6 +187,14 @@ protected:
     SavePresetAs(*writer, name);
   }
 
+  // The Weight that a preset file holds, as a fresh instance loads it.
+  static double WeightSavedIn(const std::string& name)
+  {
+    auto reader = MakePlug();
+    LoadUserPresetByName(*reader, name);
+    return reader->GetParam(kParamWeight)->Value();
+  }
+
   const fs::path mDataFolder =
       fs::temp_directory_path() / ("km-plugin-presets-" + std::to_string(std::random_device{}()));
   ScriptedEditor editor;
@@ -299,7 +307,7 @@ TEST_F(Presets, DamagedPresetsChangeNothing)
   std::vector<uint8_t> noMagic = whole;
   noMagic[0] = 'X';
   const std::string oversized = PresetText("Big", whole) + std::string(1024 * 1024, '#') + "\n";
-  const std::string utf16 = "\xFF\xFEK\0e\0s\0t\0r\0o\0v\0a\0n\0";
+  const std::string utf16("\xFF\xFEK\0e\0s\0t\0r\0o\0v\0a\0n\0", 20); // "Kestrovan" behind a byte-order mark
 
   const std::string damaged = "Could not load the preset: its state is damaged.";
   struct Case
@@ -318,7 +326,7 @@ TEST_F(Presets, DamagedPresetsChangeNothing)
        "Could not load the preset: it does not hold an Kestrovan-mixer state."},
       {"over 1 MiB", "Big.qvpreset", oversized,
        "Could not load the preset: not an Kestrovan-mixer preset: Big.qvpreset"},
-      {"UTF-16 text", "Wide.qvpreset", std::string(utf16.data(), 22),
+      {"UTF-16 text", "Wide.qvpreset", utf16,
        "Could not load the preset: not an Kestrovan-mixer preset: Wide.qvpreset"},
       {"no state line", "Empty.qvpreset", "Kestrovan-mixer preset 1\nname=Empty\n",
        "Could not load the preset: the preset has no readable state: Empty.qvpreset"},
@@ -460,16 +468,14 @@ TEST_F(Presets, SavingTheCurrentPresetReplacesItsFileWithoutAQuestion)
   plug->OnTimer();
   EXPECT_FALSE(IsPresetModified(*plug));
 
-  auto other = MakePlug();
-  LoadUserPresetByName(*other, "Desk");
-  EXPECT_EQ(other->GetParam(kParamWeight)->Value(), 4.0);
+  EXPECT_EQ(WeightSavedIn("Desk"), 4.0);
   EXPECT_EQ(plug->ListUserPresets().size(), 1u);
 }
 
 TEST_F(Presets, SavingOverAnotherPresetAsksAtTheNextIdleTick)
 {
-  SavePresetAs(*plug, "Other");
-  SavePresetAs(*plug, "Mine");
+  for (const char* name : {"Other", "Third", "Mine"})
+    SavePresetAs(*plug, name);
   const fs::path otherFile = Folder() / "Other.qvpreset";
   const std::optional<std::string> otherText = morvathine::files::ReadSmallFile(otherFile);
   plug->GetParam(kParamWeight)->Set(5.0);
@@ -494,18 +500,13 @@ TEST_F(Presets, SavingOverAnotherPresetAsksAtTheNextIdleTick)
   // Two requests within one idle period: one question, for the second name.
   editor.questions.clear();
   editor.answers = {true};
-  SavePresetAs(*plug, "Mine-two");
-  SavePresetAs(*plug, "Mine-two"); // new: saved at once, now current
-  SavePresetAs(*plug, "Mine");
+  SavePresetAs(*plug, "Third");
   SavePresetAs(*plug, "Other");
   plug->OnTimer();
   EXPECT_EQ(editor.questions, std::vector<ScriptedEditor::Box>{question});
   EXPECT_EQ(plug->CurrentPresetName(), "Other");
   EXPECT_TRUE(editor.messages.empty());
-
-  auto other = MakePlug();
-  LoadUserPresetByName(*other, "Other");
-  EXPECT_EQ(other->GetParam(kParamWeight)->Value(), 5.0);
+  EXPECT_EQ(WeightSavedIn("Other"), 5.0);
   EXPECT_EQ(plug->ListUserPresets().size(), 3u);
 }
 
