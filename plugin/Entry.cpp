@@ -28,8 +28,8 @@ const PClassInfo2& ClassInfo()
   // INLINE_UID lays the words out in the platform's byte order: COM order on Windows, the four words
   // big-endian elsewhere.
   static const TUID cid = INLINE_UID(0xF2AEE70D, 0x00DE4F4E, iplug::FourCC("Mrvt"), iplug::FourCC("MrKs"));
-  static const PClassInfo2 info(cid, PClassInfo::kManyInstances,
-    kVstAudioEffectClass, "Kestrovan-mixer", Vst::kSimpleModeSupported, "Fx|Dynamics", "", "1.0.0", "VST 3.8.1");
+  static const PClassInfo2 info(cid, PClassInfo::kManyInstances, kVstAudioEffectClass, "Kestrovan-mixer",
+                                Vst::kSimpleModeSupported, "Fx|Dynamics", "", "1.0.0", "VST 3.8.1");
   return info;
 }
 
@@ -70,8 +70,7 @@ KM_EXPORT IPluginFactory* PLUGIN_API GetPluginFactory()
     return gPluginFactory;
   }
   auto* factory = new (std::nothrow) CPluginFactory(FactoryInfo());
-  if (!factory)
-    return nullptr;
+  if (!factory) return nullptr;
   gPluginFactory = factory;
   factory->registerClass(&ClassInfo(), createInstance);
   return factory;

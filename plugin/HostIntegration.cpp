@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "dsp/GroupTable.h"
+#include "dsp/TrackLabel.h"
 #include "framework/vst3/IReaperHostApplication.h"
 #include "plugin/KestrovanMixer.h"
 
@@ -17,12 +19,9 @@ namespace
 // undefined behaviour.
 int TruncateToInt(double value)
 {
-  if (!(value == value))
-    return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-    return std::numeric_limits<int>::max();
-  if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-    return std::numeric_limits<int>::min();
+  if (!(value == value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
   return static_cast<int>(value);
 }
 
@@ -38,15 +37,16 @@ Steinberg::tresult PLUGIN_API KestrovanMixer::initialize(Steinberg::FUnknown* co
       context->queryInterface(IReaperHostApplication::iid, &reaperHost) == Steinberg::kResultOk && reaperHost)
   {
     mReaperHost = static_cast<IReaperHostApplication*>(reaperHost);
-    mGetSetMediaTrackInfo_String =
-      reinterpret_cast<reaper::GetSetMediaTrackInfo_String>(mReaperHost->getReaperApi("GetSetMediaTrackInfo_String"));
-    mGetMediaTrackInfo_Value =
-      reinterpret_cast<reaper::GetMediaTrackInfo_Value>(mReaperHost->getReaperApi("GetMediaTrackInfo_Value"));
-    mColorFromNative = reinterpret_cast<reaper::ColorFromNative>(mReaperHost->getReaperApi("ColorFromNative"));
-    mSetMediaTrackInfo_Value =
-      reinterpret_cast<reaper::SetMediaTrackInfo_Value>(mReaperHost->getReaperApi("SetMediaTrackInfo_Value"));
+    mGetSetMediaTrackInfo_String = reinterpret_cast<reaper::GetSetMediaTrackInfo_String>(
+        mReaperHost->getReaperApi("GetSetMediaTrackInfo_String"));
+    mGetMediaTrackInfo_Value = reinterpret_cast<reaper::GetMediaTrackInfo_Value>(
+        mReaperHost->getReaperApi("GetMediaTrackInfo_Value"));
+    mColorFromNative =
+        reinterpret_cast<reaper::ColorFromNative>(mReaperHost->getReaperApi("ColorFromNative"));
+    mSetMediaTrackInfo_Value = reinterpret_cast<reaper::SetMediaTrackInfo_Value>(
+        mReaperHost->getReaperApi("SetMediaTrackInfo_Value"));
     mGetSetMediaTrackInfo =
-      reinterpret_cast<reaper::GetSetMediaTrackInfo>(mReaperHost->getReaperApi("GetSetMediaTrackInfo"));
+        reinterpret_cast<reaper::GetSetMediaTrackInfo>(mReaperHost->getReaperApi("GetSetMediaTrackInfo"));
   }
   return IPlugVST3::initialize(context);
 }
@@ -72,23 +72,20 @@ std::optional<int32_t> KestrovanMixer::HostTrackColour() const
     }
   }
   const unsigned channelColour = GetChannelContext().color;
-  if (channelColour != 0 && (channelColour >> 24) != 0)
-    return static_cast<int32_t>(channelColour & 0xFFFFFF);
+  if (channelColour != 0 && (channelColour >> 24) != 0) return static_cast<int32_t>(channelColour & 0xFFFFFF);
   return std::nullopt;
 }
 
 void KestrovanMixer::UpdateReaperTrackFlags()
 {
-  if (mReaperFlagsState != 0)
-    return;
+  if (mReaperFlagsState != 0) return;
   if (!mReaperHost || !mGetMediaTrackInfo_Value || !mSetMediaTrackInfo_Value)
   {
     mReaperFlagsState = 3;
     return;
   }
   MediaTrack* track = ReaperTrack();
-  if (!track)
-    return;
+  if (!track) return;
   // Flag 2 turns REAPER's anticipative processing off for the track: the group must run in time.
   const int flags = TruncateToInt(mGetMediaTrackInfo_Value(track, "I_PERFFLAGS"));
   if (flags & 2)
@@ -112,6 +109,7 @@ void KestrovanMixer::OnIdle()
   }
 
   ApplyGroupSettings();
+  PublishTrackLabel();
 
   if (mAccentIndex.load() == 5)
   {
@@ -127,8 +125,7 @@ void KestrovanMixer::OnIdle()
 
   WDL_String label;
   GetHostTrackLabel(label);
-  if (!(label == mTrackLabel))
-    mTrackLabel = label;
+  if (!(label == mTrackLabel)) mTrackLabel = label;
 
   RunDeferredPresetSave();
   UpdatePresetModified();
@@ -138,8 +135,7 @@ void KestrovanMixer::ApplyGroupSettings()
 {
   const uint64_t groupRevision = mGroupRevision.load(std::memory_order_acquire);
   uint64_t ownRevision = mSettingsRevision.load(std::memory_order_acquire);
-  if (groupRevision <= ownRevision)
-    return;
+  if (groupRevision <= ownRevision) return;
   // Host automation may raise the own revision on the audio thread at any moment: adopt only when
   // it has not moved since the check, else the local change is newer and the group will take it.
   if (!mSettingsRevision.compare_exchange_strong(ownRevision, groupRevision, std::memory_order_acq_rel))
@@ -150,14 +146,26 @@ void KestrovanMixer::ApplyGroupSettings()
   for (const auto& [paramIdx, groupValue] : agreed)
   {
     const IParam* param = GetParam(paramIdx);
-    if (std::fabs(param->Value() - groupValue) < 0.001)
-      continue;
+    if (std::fabs(param->Value() - groupValue) < 0.001) continue;
     const double normalized = std::clamp(param->ToNormalized(param->Constrain(groupValue)), 0.0, 1.0);
     BeginInformHostOfParamChange(paramIdx);
     SendParameterValueFromUI(paramIdx, normalized);
     EndInformHostOfParamChange(paramIdx);
     SendParameterValueFromDelegate(paramIdx, normalized, true);
   }
+}
+
+void KestrovanMixer::PublishTrackLabel()
+{
+  if (mGroupSlot < 0) return;
+  WDL_String label;
+  GetHostTrackLabel(label);
+  kestrovanmixer::dsp::TrackColour colour;
+  if (const std::optional<int32_t> rgb = HostTrackColour())
+    colour = {true, static_cast<uint8_t>(*rgb >> 16), static_cast<uint8_t>(*rgb >> 8),
+              static_cast<uint8_t>(*rgb)};
+  kestrovanmixer::dsp::PublishTrackLabel(kestrovanmixer::dsp::ProcessGroupTable(), mGroupSlot, label.Get(),
+                                         colour, mPublishedLabelKey);
 }
 
 void KestrovanMixer::GetHostTrackLabel(WDL_String& label) const
@@ -181,6 +189,5 @@ void KestrovanMixer::GetHostTrackLabel(WDL_String& label) const
     }
   }
   const HostChannelInfo channel = GetChannelContext();
-  if (!channel.name.empty())
-    label.SetFormatted(560, "#%d: %s", channel.index, channel.name.c_str());
+  if (!channel.name.empty()) label.SetFormatted(560, "#%d: %s", channel.index, channel.name.c_str());
 }

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/iplug/AppSupportPath.h"
 #include "framework/vst3/IReaperHostApplication.h"
+#include "services/FileUtil.h"
 
 using namespace iplug;
 
@@ -57,17 +59,38 @@ void OutputGainDisplayFunc(double value, WDL_String& text)
 KestrovanMixer::KestrovanMixer(const InstanceInfo& info) : IPlugVST3(info, MakeConfig())
 {
   mMeterSender.Reset(48000.0);
-  mOutputGuardEnabled = OutputGuardEnabledByEnvironment();
+  mOutputGuard.enabled = OutputGuardEnabledByEnvironment();
   InitParameters();
+  mGroupSlot = mSlotClaim.Claim();
   mAccentIndex.store(5);
+  StartServices();
 }
 
 KestrovanMixer::~KestrovanMixer()
 {
   // No idle tick may reach members that are being destroyed.
   StopIdleTimer();
-  if (mReaperHost)
-    mReaperHost->release();
+  mSlotClaim.Release();
+  if (mReaperHost) mReaperHost->release();
+}
+
+void KestrovanMixer::StartServices()
+{
+  using namespace morvathine;
+  WDL_String userData;
+  AppSupportPath(userData, false);
+  updates::UpdateCheckConfig check;
+  check.productSlug = "kestrovan-mixer";
+  check.currentVersion = "1.0.0";
+  check.dataFolder = updates::MakerDataFolder(files::PathFromUtf8(userData.Get()));
+  check.feedUrl = std::string(updates::kMakerSiteBase) + "/updates.json";
+  mUpdateCheck = std::make_shared<updates::UpdateCheck>(std::move(check));
+
+  services::ServiceWorkerConfig worker;
+  worker.startDelayMs = 4000;
+  worker.startThread = true;
+  worker.periodicHook = updates::UpdateCheckHook{mUpdateCheck};
+  mServiceWorker = std::make_unique<services::ServiceWorker>(std::move(worker));
 }
 
 void KestrovanMixer::InitParameters()
@@ -92,13 +115,11 @@ void KestrovanMixer::OnParamChange(int paramIdx, EParamSource, int)
                                          : paramIdx == kParamRide   ? &mGroupRide
                                          : paramIdx == kParamTarget ? &mGroupTarget
                                                                     : nullptr;
-  if (!groupValue || mApplyingPreset.load(std::memory_order_relaxed))
-    return;
+  if (!groupValue || mApplyingPreset.load(std::memory_order_relaxed)) return;
   const double value = GetParam(paramIdx)->Value();
   const double agreed = groupValue->load(std::memory_order_relaxed);
   // A NaN on either side compares false and changes nothing.
-  if (!(std::fabs(value - agreed) > 0.05))
-    return;
+  if (!(std::fabs(value - agreed) > 0.05)) return;
   // Both threads raise the revision: an atomic maximum, released after the new value was stored so
   // that a reader that sees the revision also sees the value.
   const uint64_t groupRevision = mGroupRevision.load(std::memory_order_acquire);
@@ -130,11 +151,6 @@ bool KestrovanMixer::ConstrainEditorResize(int& width, int& height)
   else
     height = static_cast<int>(lroundf(static_cast<float>(width) / kAspect));
   return inside && width == w0 && height == h0;
-}
-
-void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
-{
-  IPlugVST3::ProcessBlock(inputs, outputs, nFrames);
 }
 
 bool KestrovanMixer::IsCurrentPresetFactory() const

@@ -6,17 +6,26 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "dsp/AutomixCore.h"
+#include "dsp/DisplayValues.h"
+#include "dsp/GroupView.h"
+#include "dsp/InputGainStage.h"
+#include "dsp/OutputGainStage.h"
+#include "dsp/OutputGuard.h"
 #include "framework/iplug/ISender.h"
 #include "framework/vst3/IPlugVST3.h"
 #include "plugin/Parameters.h"
 #include "plugin/PresetMessages.h"
 #include "plugin/ReaperApi.h"
 #include "services/PresetFile.h"
+#include "services/ServiceWorker.h"
+#include "services/UpdateCheck.h"
 
 class IReaperHostApplication;
 
@@ -32,12 +41,19 @@ public:
   bool SerializeState(iplug::IByteChunk& chunk) const override;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
+  // Audio thread.
+  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+  void SendInputMeter(double* const* channels, int nChannels, int nFrames) noexcept;
+  // The thread that sets processing up or stops it, never during a block.
+  void OnReset() override;
 
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
   // Every 20 ms on the user-interface thread.
   void OnIdle() override;
   void ApplyGroupSettings();
+  // Writes the track's name and colour into this instance's group slot when they changed.
+  void PublishTrackLabel();
   void GetHostTrackLabel(WDL_String& label) const;
 
   // Whether the current preset is a factory preset (takes mPresetMutex).
@@ -101,7 +117,20 @@ public:
   void ApplyStateRecord(const StateRecord& record, bool forPreset);
   // ---------------------------------------------------------------------------------------------
 
+  // Holds this instance's claim on a slot of the process-wide group table, and gives it back when
+  // it goes: also when the constructor throws after the claim.
+  struct GroupSlotClaim
+  {
+    int32_t slot = -1;
+    int32_t Claim();
+    void Release();
+    ~GroupSlotClaim() { Release(); }
+  };
+
   // Members, in the order of their roles; the threads that touch each are given where several do.
+  GroupSlotClaim mSlotClaim;
+  kestrovanmixer::dsp::AutomixCore mCore;
+  kestrovanmixer::dsp::GroupView mAudioGroupView;
   int32_t mGroupSlot = -1;
   double mCoreSampleRate = 0.0;
   bool mPrefetchMode = false;
@@ -117,9 +146,13 @@ public:
   std::atomic<bool> mApplyingPreset{false};
   int32_t mReaperFlagsState = 0;
   std::string mPublishedLabelKey;
+  kestrovanmixer::dsp::InputGainStage mInputGain;
+  kestrovanmixer::dsp::OutputGainStage mOutputGain;
   iplug::IPeakAvgSender<1, 64> mMeterSender;
   std::array<double, 256> mMeterScratch{};
   double mMeterSampleRate = 0.0;
+  kestrovanmixer::dsp::DisplayValues mDisplay;
+  kestrovanmixer::dsp::GroupView mEditorGroupView;
   bool mEditorGroupViewAttached = false;
   bool mMetersView = false;
   std::string mShownGroupLabel;
@@ -136,7 +169,11 @@ public:
   std::optional<std::string> mDeferredSaveName;
   int32_t mChunkEditorWidth = 0;
   int32_t mChunkEditorHeight = 0;
-  bool mOutputGuardEnabled = true;
+  // Declared before the checker: destruction drops this instance's share of the checker first, then
+  // stops and joins the worker, whose hook holds the last share.
+  std::unique_ptr<morvathine::services::ServiceWorker> mServiceWorker;
+  kestrovanmixer::dsp::OutputGuard mOutputGuard;
+  std::shared_ptr<morvathine::updates::UpdateCheck> mUpdateCheck;
   std::atomic<int32_t> mAccentIndex{5};
   std::atomic<bool> mAccentChanged{false};
   int32_t mHostColor = -1;
@@ -156,6 +193,8 @@ public:
 
 private:
   void InitParameters();
+  // The update checker and the worker thread that runs it.
+  void StartServices();
   // REAPER's track of this instance, or null (also outside REAPER).
   MediaTrack* ReaperTrack() const;
   // The track's colour as 0xRRGGBB: REAPER's custom colour when the host is REAPER and the track has

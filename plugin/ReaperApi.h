@@ -6,7 +6,8 @@ class MediaTrack;
 
 namespace reaper
 {
-using GetSetMediaTrackInfo_String = bool (*)(MediaTrack* track, const char* key, char* buffer, bool setNewValue);
+using GetSetMediaTrackInfo_String = bool (*)(MediaTrack* track, const char* key, char* buffer,
+                                             bool setNewValue);
 using GetMediaTrackInfo_Value = double (*)(MediaTrack* track, const char* key);
 using ColorFromNative = void (*)(int color, int* red, int* green, int* blue);
 using SetMediaTrackInfo_Value = bool (*)(MediaTrack* track, const char* key, double value);

@@ -50,8 +50,7 @@ bool KestrovanMixer::SerializeState(IByteChunk& chunk) const
 int KestrovanMixer::UnserializeState(const IByteChunk& chunk, int startPos)
 {
   const std::optional<StateRecord> record = ReadStateRecord(chunk, startPos);
-  if (!record)
-    return UnserializeParams(chunk, startPos);
+  if (!record) return UnserializeParams(chunk, startPos);
   ApplyStateRecord(*record, false);
   return record->complete ? record->endPos : -1;
 }
@@ -60,8 +59,7 @@ std::optional<KestrovanMixer::StateRecord> KestrovanMixer::ReadStateRecord(const
                                                                            int startPos)
 {
   int32_t magic = 0;
-  if (startPos < 0 || chunk.Get(&magic, startPos) < 0 || magic != kStateChunkMagic)
-    return std::nullopt;
+  if (startPos < 0 || chunk.Get(&magic, startPos) < 0 || magic != kStateChunkMagic) return std::nullopt;
 
   // Every field is read with bounds checks; the first one missing makes all that follow missing.
   StateRecord record;
@@ -88,8 +86,7 @@ std::optional<KestrovanMixer::StateRecord> KestrovanMixer::ReadStateRecord(const
   pos = chunk.Get(&modified, pos);
   pos = chunk.Get(&factory, pos);
   pos = chunk.Get(&count, pos);
-  if (pos < 0 || count < 0)
-    return std::nullopt;
+  if (pos < 0 || count < 0) return std::nullopt;
   record.modified = modified != 0;
   record.factory = factory != 0;
 
@@ -98,8 +95,7 @@ std::optional<KestrovanMixer::StateRecord> KestrovanMixer::ReadStateRecord(const
   {
     double value = 0.0;
     pos = chunk.Get(&value, pos);
-    if (pos >= 0 && k < kNumParams)
-      record.values[static_cast<size_t>(record.valueCount++)] = value;
+    if (pos >= 0 && k < kNumParams) record.values[static_cast<size_t>(record.valueCount++)] = value;
   }
   record.complete = pos >= 0;
   record.endPos = pos;
@@ -114,8 +110,7 @@ void KestrovanMixer::ApplyStateRecord(const StateRecord& record, bool forPreset)
   if (!factoryPreset)
   {
     const int32_t index = record.accent >= 0 && record.accent <= 5 ? record.accent : 0;
-    if (mAccentIndex.exchange(index) != index)
-      mAccentChanged.store(true);
+    if (mAccentIndex.exchange(index) != index) mAccentChanged.store(true);
   }
   if (width > 0 && height > 0 &&
       std::fabs(static_cast<float>(width) / static_cast<float>(height) - kEditorAspect) > 0.01f)
@@ -141,14 +136,12 @@ void KestrovanMixer::ApplyStateRecord(const StateRecord& record, bool forPreset)
   // standing in for a value that follows; a preset never writes the parameters it keeps.
   for (int i = 0; i < kNumParams; ++i)
   {
-    if (forPreset && IsKeptByPresets(i))
-      continue;
+    if (forPreset && IsKeptByPresets(i)) continue;
     IParam* param = GetParam(i);
     const double value = i < record.valueCount ? record.values[static_cast<size_t>(i)] : param->GetDefault();
     param->mValue.exchange(param->Constrain(value));
   }
-  if (!record.complete)
-    return;
+  if (!record.complete) return;
 
   SetCurrentPreset(record.name, record.factory);
   RestartPresetTracking(record.modified);

@@ -18,12 +18,17 @@ TEST(Parameters, TableMatchesTheProduct)
     const char* label;
   };
   const Row rows[] = {
-    {kParamBypass, "Bypass", 0, 0, 1, 1, ""},          {kParamRange, "Range", 10, 0, 30, 0.1, "dB"},
-    {kParamGroup, "Group", 0, 0, 3, 1, ""},            {kParamWeight, "Weight", 0, -12, 12, 0.1, "dB"},
-    {kParamPriority, "Priority", 0, 0, 1, 1, ""},      {kParamRide, "Ride", 0, 0, 12, 0.1, "dB"},
-    {kParamTarget, "Target", -20, -60, -6, 0.1, "dB"}, {kParamInput, "Input", 0, -24, 24, 0.1, "dB"},
-    {kParamVoiceFloor, "Voice Floor", -50, -80, 0, 0.5, "dB"}, {kParamOutput, "Output", 0, -24, 24, 0.1, ""},
-    {kParamAutoNoiseFloor, "Auto Noise Floor", 0, 0, 1, 1, ""},
+      {kParamBypass, "Bypass", 0, 0, 1, 1, ""},
+      {kParamRange, "Range", 10, 0, 30, 0.1, "dB"},
+      {kParamGroup, "Group", 0, 0, 3, 1, ""},
+      {kParamWeight, "Weight", 0, -12, 12, 0.1, "dB"},
+      {kParamPriority, "Priority", 0, 0, 1, 1, ""},
+      {kParamRide, "Ride", 0, 0, 12, 0.1, "dB"},
+      {kParamTarget, "Target", -20, -60, -6, 0.1, "dB"},
+      {kParamInput, "Input", 0, -24, 24, 0.1, "dB"},
+      {kParamVoiceFloor, "Voice Floor", -50, -80, 0, 0.5, "dB"},
+      {kParamOutput, "Output", 0, -24, 24, 0.1, ""},
+      {kParamAutoNoiseFloor, "Auto Noise Floor", 0, 0, 1, 1, ""},
   };
   auto plug = MakePlug();
   ASSERT_EQ(plug->NParams(), kNumParams);
@@ -45,7 +50,8 @@ TEST(Parameters, TableMatchesTheProduct)
 TEST(Parameters, DisplayTexts)
 {
   auto plug = MakePlug();
-  auto display = [&](int index, double value) {
+  auto display = [&](int index, double value)
+  {
     WDL_String text;
     plug->GetParam(index)->GetDisplay(value, false, text);
     return std::string(text.Get());
@@ -82,14 +88,15 @@ TEST(Parameters, OutputGuardFollowsTheEnvironment)
     const char* value; // null: unset
     bool enabled;
   };
-  for (const Case& c : {Case{nullptr, true}, Case{"off", false}, Case{"OFF", true}, Case{"0", true}, Case{"", true}})
+  for (const Case& c :
+       {Case{nullptr, true}, Case{"off", false}, Case{"OFF", true}, Case{"0", true}, Case{"", true}})
   {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     if (c.value)
       setenv("MORVATHINE_OUTPUT_GUARD", c.value, 1);
     else
       unsetenv("MORVATHINE_OUTPUT_GUARD");
-    EXPECT_EQ(MakePlug()->mOutputGuardEnabled, c.enabled);
+    EXPECT_EQ(MakePlug()->mOutputGuard.enabled, c.enabled);
   }
   unsetenv("MORVATHINE_OUTPUT_GUARD");
 }
@@ -104,12 +111,12 @@ TEST(SettingsRevision, RaisedOnlyByLocalChangesOfTheLinkedSettings)
     uint64_t expected;
   };
   const Case cases[] = {
-    {kParamRange, 12.0, false, 8},   // beyond 0.05 of the group's 10: max(3, 7) + 1
-    {kParamRange, 10.04, false, 3},  // within 0.05: unchanged
-    {kParamWeight, 12.0, false, 3},  // not a linked setting
-    {kParamRange, 12.0, true, 3},    // a preset being applied leaves it alone
-    {kParamTarget, -30.0, false, 8}, // group target -20
-    {kParamRide, 0.0, false, 3},     // equal to the group's 0
+      {kParamRange, 12.0, false, 8},   // beyond 0.05 of the group's 10: max(3, 7) + 1
+      {kParamRange, 10.04, false, 3},  // within 0.05: unchanged
+      {kParamWeight, 12.0, false, 3},  // not a linked setting
+      {kParamRange, 12.0, true, 3},    // a preset being applied leaves it alone
+      {kParamTarget, -30.0, false, 8}, // group target -20
+      {kParamRide, 0.0, false, 3},     // equal to the group's 0
   };
   for (const Case& c : cases)
   {
@@ -134,14 +141,14 @@ TEST(EditorSize, ConstrainKeepsLimitsAndAspect)
     bool unchanged;
   };
   const Case cases[] = {
-    {1.f, 542, 428, 542, 428, true},      {1.f, 813, 642, 813, 642, true},
-    {1.f, 1084, 856, 1084, 856, true},    {1.f, 407, 321, 407, 321, true},
-    {1.f, 600, 428, 542, 428, false},     {1.f, 800, 700, 800, 632, false},
-    {1.f, 300, 200, 407, 321, false},     {1.f, 406, 321, 407, 321, false},
-    {1.f, 2000, 2000, 1084, 856, false},  {1.f, 1085, 856, 1084, 856, false},
-    {1.5f, 1626, 1284, 1626, 1284, true}, {2.f, 2168, 1712, 2168, 1712, true},
-    {2.f, 2000, 2000, 2000, 1579, false}, {0.5f, 2000, 2000, 1084, 856, false},
-    {0.5f, 500, 500, 500, 395, false},
+      {1.f, 542, 428, 542, 428, true},      {1.f, 813, 642, 813, 642, true},
+      {1.f, 1084, 856, 1084, 856, true},    {1.f, 407, 321, 407, 321, true},
+      {1.f, 600, 428, 542, 428, false},     {1.f, 800, 700, 800, 632, false},
+      {1.f, 300, 200, 407, 321, false},     {1.f, 406, 321, 407, 321, false},
+      {1.f, 2000, 2000, 1084, 856, false},  {1.f, 1085, 856, 1084, 856, false},
+      {1.5f, 1626, 1284, 1626, 1284, true}, {2.f, 2168, 1712, 2168, 1712, true},
+      {2.f, 2000, 2000, 2000, 1579, false}, {0.5f, 2000, 2000, 1084, 856, false},
+      {0.5f, 500, 500, 500, 395, false},
   };
   auto plug = MakePlug();
   for (const Case& c : cases)

@@ -104,33 +104,37 @@ TEST(StateChunk, FieldRules)
     int expectedWidth, expectedHeight;
   };
   const Case cases[] = {
-    {"version 7 reads like 1", [](RecordBuilder& r) { r.version = 7; }, 2, 813, 642},
-    {"accent 6 reads as 0", [](RecordBuilder& r) { r.accent = 6; }, 0, 813, 642},
-    {"accent -1 reads as 0", [](RecordBuilder& r) { r.accent = -1; }, 0, 813, 642},
-    {"another aspect gives the default size",
-     [](RecordBuilder& r) {
-       r.width = 800;
-       r.height = 428;
-     },
-     2, 542, 428},
-    {"largest size kept",
-     [](RecordBuilder& r) {
-       r.width = 1084;
-       r.height = 856;
-     },
-     2, 1084, 856},
-    {"smallest size kept",
-     [](RecordBuilder& r) {
-       r.width = 407;
-       r.height = 321;
-     },
-     2, 407, 321},
-    {"no size",
-     [](RecordBuilder& r) {
-       r.width = 0;
-       r.height = 0;
-     },
-     2, 0, 0},
+      {"version 7 reads like 1", [](RecordBuilder& r) { r.version = 7; }, 2, 813, 642},
+      {"accent 6 reads as 0", [](RecordBuilder& r) { r.accent = 6; }, 0, 813, 642},
+      {"accent -1 reads as 0", [](RecordBuilder& r) { r.accent = -1; }, 0, 813, 642},
+      {"another aspect gives the default size",
+       [](RecordBuilder& r)
+       {
+         r.width = 800;
+         r.height = 428;
+       },
+       2, 542, 428},
+      {"largest size kept",
+       [](RecordBuilder& r)
+       {
+         r.width = 1084;
+         r.height = 856;
+       },
+       2, 1084, 856},
+      {"smallest size kept",
+       [](RecordBuilder& r)
+       {
+         r.width = 407;
+         r.height = 321;
+       },
+       2, 407, 321},
+      {"no size",
+       [](RecordBuilder& r)
+       {
+         r.width = 0;
+         r.height = 0;
+       },
+       2, 0, 0},
   };
   for (const Case& c : cases)
   {
@@ -237,9 +241,9 @@ TEST(StateChunk, NameRules)
     int expectedPos; // -1: the chunk's size minus the bypass word
   };
   const Case cases[] = {
-    {"stops at a zero byte", std::string("Ab\0cd", 5), -2, "Ab", -1},
-    {"a negative length is an empty name that does not move back", "", -7, "", 36 + 8 * kNumParams},
-    {"a length past the end hands over to the plain list", "", 1000, "unchanged", -99},
+      {"stops at a zero byte", std::string("Ab\0cd", 5), -2, "Ab", -1},
+      {"a negative length is an empty name that does not move back", "", -7, "", 36 + 8 * kNumParams},
+      {"a length past the end hands over to the plain list", "", 1000, "unchanged", -99},
   };
   for (const Case& c : cases)
   {
