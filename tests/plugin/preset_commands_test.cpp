@@ -187,6 +187,17 @@ protected:
     SavePresetAs(*writer, name);
   }
 
+  // Saves the plug-in's state as the current preset, then edits a compared parameter: the preset
+  // is modified.
+  void SaveAndEdit(const std::string& name, int paramIdx, double value) const
+  {
+    SavePresetAs(*plug, name);
+    plug->OnTimer(); // the snapshot
+    plug->GetParam(paramIdx)->Set(value);
+    plug->OnTimer();
+    EXPECT_TRUE(IsPresetModified(*plug));
+  }
+
   // The Weight that a preset file holds, as a fresh instance loads it.
   static double WeightSavedIn(const std::string& name)
   {
@@ -335,11 +346,7 @@ TEST_F(Presets, DamagedPresetsChangeNothing)
   };
   SetValues(*plug, kOtherValues);
   plug->mAccentIndex = 3;
-  SavePresetAs(*plug, "Before");
-  plug->OnTimer(); // the snapshot
-  plug->GetParam(kParamWeight)->Set(1.5);
-  plug->OnTimer();
-  ASSERT_TRUE(IsPresetModified(*plug));
+  SaveAndEdit("Before", kParamWeight, 1.5);
   const Observed before = Observe(*plug);
 
   for (const Case& c : cases)
@@ -424,11 +431,7 @@ TEST_F(Presets, ModifiedAfterAnEditOfAComparedParameterOnly)
 
 TEST_F(Presets, AModifiedPresetStaysModifiedThroughTheHostsState)
 {
-  SavePresetAs(*plug, "Desk");
-  plug->OnTimer();
-  plug->GetParam(kParamInput)->Set(3.0);
-  plug->OnTimer();
-  ASSERT_TRUE(IsPresetModified(*plug));
+  SaveAndEdit("Desk", kParamInput, 3.0);
 
   IByteChunk chunk;
   ASSERT_TRUE(plug->SerializeState(chunk));
@@ -457,11 +460,7 @@ TEST_F(Presets, SaveTrimsTheNameAndSkipsAnEmptyOne)
 
 TEST_F(Presets, SavingTheCurrentPresetReplacesItsFileWithoutAQuestion)
 {
-  SavePresetAs(*plug, "Desk");
-  plug->OnTimer();
-  plug->GetParam(kParamWeight)->Set(4.0);
-  plug->OnTimer();
-  ASSERT_TRUE(IsPresetModified(*plug));
+  SaveAndEdit("Desk", kParamWeight, 4.0);
   SavePresetAs(*plug, "Desk");
   EXPECT_TRUE(editor.questions.empty());
   EXPECT_FALSE(plug->mDeferredSaveName.has_value());
@@ -512,11 +511,7 @@ TEST_F(Presets, SavingOverAnotherPresetAsksAtTheNextIdleTick)
 
 TEST_F(Presets, AFailedSaveKeepsThePreviousPresetCurrentAndModified)
 {
-  SavePresetAs(*plug, "Mine");
-  plug->OnTimer();
-  plug->GetParam(kParamWeight)->Set(2.0);
-  plug->OnTimer();
-  ASSERT_TRUE(IsPresetModified(*plug));
+  SaveAndEdit("Mine", kParamWeight, 2.0);
   // A file where the preset folder should be: every write fails.
   fs::remove_all(mDataFolder / "Kestrovan-mixer");
   std::ofstream(mDataFolder / "Kestrovan-mixer") << "in the way";
