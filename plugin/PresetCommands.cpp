@@ -257,8 +257,13 @@ void KestrovanMixer::DoSaveUserPreset(const std::string& name, bool ask)
   }
 
   // The new name and flags go first so that the state written carries them.
-  const std::string previousName = CurrentPresetName();
-  const bool previousFactory = IsCurrentPresetFactory();
+  std::string previousName;
+  bool previousFactory = false;
+  {
+    std::lock_guard<std::mutex> lock(mPresetMutex);
+    previousName = mCurrentPresetName;
+    previousFactory = mCurrentPresetIsFactory;
+  }
   const bool wasModified = mPresetModified || mPresetModifiedCarried;
   SetCurrentPreset(trimmed, false);
   RestartPresetTracking(false);
