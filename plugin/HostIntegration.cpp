@@ -127,6 +127,9 @@ void KestrovanMixer::OnIdle()
   WDL_String label;
   GetHostTrackLabel(label);
   if (!(label == mTrackLabel)) mTrackLabel = label;
+
+  RunDeferredPresetSave();
+  UpdatePresetModified();
 }
 
 void KestrovanMixer::ApplyGroupSettings()

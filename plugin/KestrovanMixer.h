@@ -21,7 +21,9 @@
 #include "framework/iplug/ISender.h"
 #include "framework/vst3/IPlugVST3.h"
 #include "plugin/Parameters.h"
+#include "plugin/PresetMessages.h"
 #include "plugin/ReaperApi.h"
+#include "services/PresetFile.h"
 #include "services/ServiceWorker.h"
 #include "services/UpdateCheck.h"
 
@@ -56,6 +58,64 @@ public:
 
   // Whether the current preset is a factory preset (takes mPresetMutex).
   bool IsCurrentPresetFactory() const;
+
+  // Presets (PresetCommands.cpp), user-interface thread. Failures are reported through
+  // mPresetMessages; the wrappers without "Do" also report the standard exceptions of their work.
+  // ---------------------------------------------------------------------------------------------
+  // The user presets, read whole and sorted by name; empty when the folder cannot be listed.
+  std::vector<morvathine::presets::PresetEntry> ListUserPresets() const;
+  // The parameters a preset load keeps as they are: the channel's own bypass and the settings that
+  // the group agrees on.
+  static constexpr bool IsKeptByPresets(int paramIdx)
+  {
+    return paramIdx == kParamBypass || paramIdx == kParamRange || paramIdx == kParamRide ||
+           paramIdx == kParamTarget;
+  }
+  // Applies a preset's state record; Bypass, Range, Ride and Target keep their values, and a record
+  // that is not whole changes nothing.
+  void ApplyPreset(const morvathine::presets::PresetEntry& entry, bool isFactory);
+  void LoadUserPreset(const morvathine::presets::PresetEntry& entry);
+  void DoLoadUserPreset(const morvathine::presets::PresetEntry& entry);
+  void LoadFactoryPreset(const std::string& name);
+  void DeleteUserPreset(const morvathine::presets::PresetEntry& entry);
+  void DoDeleteUserPreset(const morvathine::presets::PresetEntry& entry);
+  std::string CurrentPresetName() const;
+  // Saves the present state under the name (trimmed) and makes it the current preset; with `ask`,
+  // asks before replacing an existing file.
+  void SaveUserPreset(const std::string& name, bool ask);
+  void DoSaveUserPreset(const std::string& name, bool ask);
+  // The values the modified test compares: the parameters that a preset load applies.
+  std::vector<double> PresetParamSnapshot() const;
+  // Idle steps, after the title: the deferred save, then the snapshot or the modified test.
+  void RunDeferredPresetSave();
+  void UpdatePresetModified();
+  // Through the open editor; dropped while it is closed.
+  void ShowPresetMessage(const std::string& caption, const std::string& text) const;
+  void SetCurrentPreset(const std::string& name, bool isFactory);
+  // Starts the modified tracking afresh: the next idle tick takes a snapshot, and the preset then
+  // counts as modified when `modifiedCarried` is set.
+  void RestartPresetTracking(bool modifiedCarried);
+
+  // The state record read whole before anything of it is applied (StateChunk.cpp).
+  struct StateRecord
+  {
+    int32_t accent = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string name;
+    bool modified = false;
+    bool factory = false;
+    std::array<double, kNumParams> values{};
+    int valueCount = 0;    // values read, at most kNumParams; the others take their defaults
+    bool complete = false; // all the record's values are there
+    int endPos = -1;       // the position just past the values when complete
+  };
+  // Nothing when the data is not a record up to its value count: the plain parameter list then.
+  static std::optional<StateRecord> ReadStateRecord(const iplug::IByteChunk& chunk, int startPos);
+  // Takes the record over; `forPreset` leaves Bypass, Range, Ride and Target untouched. An
+  // incomplete record (host state only) takes the look and the values it has, and nothing more.
+  void ApplyStateRecord(const StateRecord& record, bool forPreset);
+  // ---------------------------------------------------------------------------------------------
 
   // Holds this instance's claim on a slot of the process-wide group table, and gives it back when
   // it goes: also when the constructor throws after the claim.
@@ -105,8 +165,8 @@ public:
   bool mPresetModified = false;
   bool mPresetModifiedCarried = false;
   std::atomic<bool> mTakePresetSnapshot{false};
+  // A save waiting for the next idle tick, where it may ask before replacing a file.
   std::optional<std::string> mDeferredSaveName;
-  bool mDeferredSavePending = false;
   int32_t mChunkEditorWidth = 0;
   int32_t mChunkEditorHeight = 0;
   // Declared before the checker: destruction drops this instance's share of the checker first, then
@@ -125,6 +185,9 @@ public:
   reaper::ColorFromNative mColorFromNative = nullptr;
   reaper::SetMediaTrackInfo_Value mSetMediaTrackInfo_Value = nullptr;
   reaper::GetSetMediaTrackInfo mGetSetMediaTrackInfo = nullptr;
+  // The open editor's message boxes, set by the editor while it is open; null while it is closed,
+  // when preset messages are dropped and a save that would have to ask is not made.
+  PresetMessages* mPresetMessages = nullptr;
 
   static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<float>::is_always_lock_free);
 

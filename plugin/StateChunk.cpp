@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "plugin/KestrovanMixer.h"
@@ -48,19 +49,27 @@ bool KestrovanMixer::SerializeState(IByteChunk& chunk) const
 
 int KestrovanMixer::UnserializeState(const IByteChunk& chunk, int startPos)
 {
+  const std::optional<StateRecord> record = ReadStateRecord(chunk, startPos);
+  if (!record) return UnserializeParams(chunk, startPos);
+  ApplyStateRecord(*record, false);
+  return record->complete ? record->endPos : -1;
+}
+
+std::optional<KestrovanMixer::StateRecord> KestrovanMixer::ReadStateRecord(const IByteChunk& chunk,
+                                                                           int startPos)
+{
   int32_t magic = 0;
-  if (startPos < 0 || chunk.Get(&magic, startPos) < 0 || magic != kStateChunkMagic)
-    return UnserializeParams(chunk, startPos);
+  if (startPos < 0 || chunk.Get(&magic, startPos) < 0 || magic != kStateChunkMagic) return std::nullopt;
 
   // Every field is read with bounds checks; the first one missing makes all that follow missing.
+  StateRecord record;
   int pos = startPos + 4;
-  int32_t version = 0, accent = 0, width = 0, height = 0, nameLength = 0;
+  int32_t version = 0, nameLength = 0;
   pos = chunk.Get(&version, pos);
-  pos = chunk.Get(&accent, pos);
-  pos = chunk.Get(&width, pos);
-  pos = chunk.Get(&height, pos);
+  pos = chunk.Get(&record.accent, pos);
+  pos = chunk.Get(&record.width, pos);
+  pos = chunk.Get(&record.height, pos);
   pos = chunk.Get(&nameLength, pos);
-  std::string name;
   if (pos >= 0 && nameLength > 0)
   {
     // A negative length gives an empty name and never moves the position backwards.
@@ -69,7 +78,7 @@ int KestrovanMixer::UnserializeState(const IByteChunk& chunk, int startPos)
     else
     {
       const char* bytes = reinterpret_cast<const char*>(chunk.GetData() + pos);
-      name.assign(bytes, strnlen(bytes, static_cast<size_t>(nameLength)));
+      record.name.assign(bytes, strnlen(bytes, static_cast<size_t>(nameLength)));
       pos += nameLength;
     }
   }
@@ -77,12 +86,30 @@ int KestrovanMixer::UnserializeState(const IByteChunk& chunk, int startPos)
   pos = chunk.Get(&modified, pos);
   pos = chunk.Get(&factory, pos);
   pos = chunk.Get(&count, pos);
-  if (pos < 0 || count < 0) return UnserializeParams(chunk, startPos);
+  if (pos < 0 || count < 0) return std::nullopt;
+  record.modified = modified != 0;
+  record.factory = factory != 0;
 
+  // Values beyond the parameters are read and ignored.
+  for (int32_t k = 0; k < count && pos >= 0; ++k)
+  {
+    double value = 0.0;
+    pos = chunk.Get(&value, pos);
+    if (pos >= 0 && k < kNumParams) record.values[static_cast<size_t>(record.valueCount++)] = value;
+  }
+  record.complete = pos >= 0;
+  record.endPos = pos;
+  return record;
+}
+
+void KestrovanMixer::ApplyStateRecord(const StateRecord& record, bool forPreset)
+{
+  int32_t width = record.width;
+  int32_t height = record.height;
   const bool factoryPreset = mApplyingFactoryPreset.load();
   if (!factoryPreset)
   {
-    const int32_t index = accent >= 0 && accent <= 5 ? accent : 0;
+    const int32_t index = record.accent >= 0 && record.accent <= 5 ? record.accent : 0;
     if (mAccentIndex.exchange(index) != index) mAccentChanged.store(true);
   }
   if (width > 0 && height > 0 &&
@@ -105,30 +132,23 @@ int KestrovanMixer::UnserializeState(const IByteChunk& chunk, int startPos)
     mEditorHeight = h;
   }
 
+  // Each parameter is written once, with its final value, so the audio thread never sees a default
+  // standing in for a value that follows; a preset never writes the parameters it keeps.
   for (int i = 0; i < kNumParams; ++i)
-    GetParam(i)->mValue.exchange(GetParam(i)->Constrain(GetParam(i)->GetDefault()));
-  for (int32_t k = 0; k < count; ++k)
   {
-    double value = 0.0;
-    pos = chunk.Get(&value, pos);
-    if (pos < 0) return -1;
-    if (k < kNumParams) GetParam(k)->mValue.exchange(GetParam(k)->Constrain(value));
+    if (forPreset && IsKeptByPresets(i)) continue;
+    IParam* param = GetParam(i);
+    const double value = i < record.valueCount ? record.values[static_cast<size_t>(i)] : param->GetDefault();
+    param->mValue.exchange(param->Constrain(value));
   }
+  if (!record.complete) return;
 
-  {
-    std::lock_guard<std::mutex> lock(mPresetMutex);
-    mCurrentPresetName = name;
-    mCurrentPresetIsFactory = factory != 0;
-  }
-  mPresetModifiedCarried = modified != 0;
-  mPresetSnapshot.clear();
-  mPresetModified = false;
-  mTakePresetSnapshot.store(true);
+  SetCurrentPreset(record.name, record.factory);
+  RestartPresetTracking(record.modified);
 
   for (int i = 0; i < kNumParams; ++i)
   {
     OnParamChange(i, kPresetRecall, -1);
     OnParamChangeUI(i, kPresetRecall);
   }
-  return pos;
 }

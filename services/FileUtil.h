@@ -20,10 +20,11 @@ inline constexpr std::size_t kMaxSmallFileBytes = 65536;
 std::string PathToUtf8(const std::filesystem::path& path);
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 
-// Any thread. The whole content of a regular file (links followed) of at most kMaxSmallFileBytes;
-// nothing for a missing file, a folder, a pipe or device, no access, or a longer file. Never blocks
-// on a special file and never reads past the limit.
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path);
+// Any thread. The whole content of a regular file (links followed) of at most maxBytes; nothing for
+// a missing file, a folder, a pipe or device, no access, or a longer file. Never blocks on a
+// special file and never reads past the limit.
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path,
+                                         std::size_t maxBytes = kMaxSmallFileBytes);
 
 // Any thread. Replaces `path` whole: missing folders are created, the contents go to a temporary
 // file of its own beside the target (a fresh random name per call, so concurrent writers never

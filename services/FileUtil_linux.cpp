@@ -8,7 +8,7 @@
 namespace morvathine::files
 {
 
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path)
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes)
 {
   // Non-blocking open: a pipe or device given the file's name must not hold the caller; the type
   // is then checked on the open descriptor, so a swap after a status query cannot slip through.
@@ -21,7 +21,7 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path)
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
   {
     // One byte beyond the limit tells a file at the limit from a longer one.
-    std::string content(kMaxSmallFileBytes + 1, '\0');
+    std::string content(maxBytes + 1, '\0');
     std::size_t size = 0;
     bool failed = false;
     while (size < content.size())
@@ -36,7 +36,7 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path)
       }
       size += static_cast<std::size_t>(n);
     }
-    if (!failed && size <= kMaxSmallFileBytes)
+    if (!failed && size <= maxBytes)
     {
       content.resize(size);
       result = std::move(content);

@@ -5,7 +5,7 @@
 namespace morvathine::files
 {
 
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path)
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes)
 {
   // Shares everything with other openers; only disk files that are not folders are read.
   HANDLE file =
@@ -18,7 +18,7 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path)
       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
   {
     // One byte beyond the limit tells a file at the limit from a longer one.
-    std::string content(kMaxSmallFileBytes + 1, '\0');
+    std::string content(maxBytes + 1, '\0');
     std::size_t size = 0;
     bool failed = false;
     while (size < content.size())
@@ -32,7 +32,7 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path)
       if (n == 0) break;
       size += n;
     }
-    if (!failed && size <= kMaxSmallFileBytes)
+    if (!failed && size <= maxBytes)
     {
       content.resize(size);
       result = std::move(content);

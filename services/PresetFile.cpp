@@ -5,7 +5,6 @@
 #include "services/PresetFolder.h"
 
 #include <algorithm>
-#include <fstream>
 #include <tuple>
 
 namespace morvathine::presets
@@ -30,24 +29,6 @@ std::string_view TakeLine(std::string_view& rest)
   rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
-}
-
-// A special file (fifo, device, folder) is never opened, so a hostile "preset" cannot block the
-// user-interface thread or make it read without end; at most one buffer beyond the limit is read.
-bool ReadBoundedRegularFile(const std::filesystem::path& path, std::string& text)
-{
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  char buffer[4096];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
-  {
-    text.append(buffer, static_cast<std::size_t>(file.gcount()));
-    if (text.size() > kMaxPresetFileBytes) // checked on what was read: the file may grow meanwhile
-      return false;
-  }
-  return !file.bad();
 }
 
 } // namespace
@@ -90,13 +71,15 @@ bool ReadPresetFile(const PresetDescriptor& descriptor, const std::filesystem::p
                     std::string& error)
 {
   const std::string fileName = files::PathToUtf8(path.filename());
-  std::string text;
-  if (!ReadBoundedRegularFile(path, text))
+  // Only a regular file of at most the limit is read: a hostile "preset" that is a pipe or device
+  // cannot block the user-interface thread.
+  const std::optional<std::string> text = files::ReadSmallFile(path, kMaxPresetFileBytes);
+  if (!text)
   {
     error = NotAPresetText(descriptor, fileName);
     return false;
   }
-  if (!ParsePresetText(descriptor, text, entry, error, fileName)) return false;
+  if (!ParsePresetText(descriptor, *text, entry, error, fileName)) return false;
   if (entry.name.empty()) entry.name = files::PathToUtf8(path.stem());
   entry.path = path;
   return true;
