@@ -3,6 +3,7 @@
 // processing drops out of the others' sharing and comes back.
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "tests/host/bundle_group_fixture.h"
@@ -170,6 +171,29 @@ TEST_F(GroupBundleTest, AMemberThatStopsProcessingDropsOutAfterAHundredTicksAndR
   // Back at the returning member's first tick.
   EXPECT_NEAR(GainDb(0, 1.13, 1.3), kHalfShareDb, kShareToleranceDb);
   EXPECT_NEAR(GainDb(1, 1.13, 1.3), kHalfShareDb, kShareToleranceDb);
+}
+
+TEST_F(GroupBundleTest, AStoppedMemberStaysGoneWhenTheGuardResetsAnotherMembersCore)
+{
+  AddMember(0);
+  AddMember(0);
+  Talk(members[0], 2.0, 0.3, 2.0, 1);
+  Talk(members[1], 2.0, 0.3, 2.0, 2);
+  // The second member stops for good at 0.6 s; at 0.8 s a NaN trips the first one's guard, which
+  // resets its core. Its view of the table must not take the stopped member for alive again once its
+  // own tick count, restarted from zero, would reach the tick at which it last saw it.
+  members[0].in[testsupport::FramesOf(0.8, kRate) + 5] = std::numeric_limits<double>::quiet_NaN();
+  const int stop = BlockAt(0.6);
+  Run(
+      [&](int m, int b) -> std::optional<kmhost::ProcessOptions>
+      {
+        if (m == 1 && b >= stop) return std::nullopt;
+        return kmhost::ProcessOptions{};
+      },
+      [](int) {});
+
+  for (double t = 0.85; t + 0.01 <= 2.0; t += 0.01)
+    ASSERT_NEAR(GainDb(0, t, t + 0.01), 0.0, kSettledToleranceDb) << "at " << t << " s";
 }
 
 } // namespace
