@@ -25,7 +25,6 @@ protected:
   // Room noise well below the default voice floor (-50 dB), and a talker well above it.
   static constexpr double kRoomDb = -70.0;
   static constexpr double kTalkDb = -20.0;
-  static constexpr double kDefaultRangeDb = 10.0;
   // The share of each of n members with equal scores: -10 log10(n).
   static constexpr double kHalfShareDb = -3.0103;
 

@@ -23,7 +23,7 @@ TEST_F(GroupBundleTest, TheSixtyFifthPassesAtUnityAndTheSixtySixthTakesAFreedPla
     ASSERT_TRUE(fillers.back());
     ASSERT_EQ(fillers.back()->SetParamNormalized(kGroup, 1.0 / 3.0), Steinberg::kResultOk);
   }
-  auto& talker = AddMember(0);
+  AddMember(0); // the talker
   // The 65th, also in group A and talking as loud. With a place it would take half the power.
   auto& unplaced = AddMember(0);
   unplaced.Set(kInput, 6.0);
@@ -53,7 +53,6 @@ TEST_F(GroupBundleTest, TheSixtyFifthPassesAtUnityAndTheSixtySixthTakesAFreedPla
   EXPECT_NEAR(GainDb(0, 0.5, 0.9), kHalfShareDb, kShareToleranceDb);
   EXPECT_NEAR(GainDb(1, 0.5, 0.9), 4.0, 1e-6);
   EXPECT_NEAR(GainDb(2, 0.5, 0.9), kHalfShareDb, kShareToleranceDb);
-  (void)talker;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +25,9 @@ constexpr double kRangeDb = 10.0; // the default
 constexpr double kWindowSeconds = 0.01;
 
 // The gain of every microphone in consecutive 10 ms windows.
-struct Gains
+class Gains
 {
+public:
   size_t window = 0;
   std::vector<std::vector<double>> db; // [mic][window]
 
@@ -38,13 +41,18 @@ struct Gains
   // The windows that lie wholly inside [from, to) frames.
   size_t First(size_t from) const { return (from + window - 1) / window; }
   size_t Last(size_t to) const { return to / window; }
-  double Min(int mic, size_t from, size_t to) const
+  // The least and the greatest gain of those windows; NaN, which fails every comparison, for none.
+  double Min(int mic, size_t from, size_t to) const { return Extreme(mic, from, to, std::less<>{}); }
+  double Max(int mic, size_t from, size_t to) const { return Extreme(mic, from, to, std::greater<>{}); }
+
+private:
+  template <typename Compare>
+  double Extreme(int mic, size_t from, size_t to, Compare compare) const
   {
-    return *std::min_element(db[mic].begin() + First(from), db[mic].begin() + Last(to));
-  }
-  double Max(int mic, size_t from, size_t to) const
-  {
-    return *std::max_element(db[mic].begin() + First(from), db[mic].begin() + Last(to));
+    const auto& series = db[static_cast<size_t>(mic)];
+    const size_t first = First(from), last = std::min(Last(to), series.size());
+    if (first >= last) return std::numeric_limits<double>::quiet_NaN();
+    return *std::min_element(series.begin() + first, series.begin() + last, compare);
   }
 };
 
@@ -75,9 +83,9 @@ TEST_P(Meeting, TheTalkerIsOpenTheOthersAreBackAndTheLastTalkerHoldsThroughPause
     SCOPED_TRACE(testing::Message() << "turn " << t);
     const Utterance& turn = turns[t];
     const size_t aloneUntil = std::min(turn.end, turns[t + 1].onset);
-    // Open within 40 ms of the first word, and near 0 dB for the rest of the turn. The share is a
+    // Open 40 to 60 ms after the first word, and near 0 dB for the rest of the turn. The share is a
     // little below 0 dB while the last talker's level still decays and the others' bleed counts.
-    EXPECT_GT(gains.Min(turn.talker, turn.onset + Ms(40), turn.onset + Ms(50)), -1.5);
+    EXPECT_GT(gains.Min(turn.talker, turn.onset + Ms(40), turn.onset + Ms(60)), -1.5);
     EXPECT_GT(gains.Min(turn.talker, turn.onset + Ms(100), aloneUntil), -1.0);
     // The other microphones at -Range, once the previous talker's level has decayed (it had the lead).
     for (int m = 0; m < kTalkers; ++m)
