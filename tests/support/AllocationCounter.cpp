@@ -27,6 +27,17 @@ void* operator new[](std::size_t size)
 {
   return operator new(size);
 }
+// The standard library's temporary buffers take the nothrow form and give it back through the plain
+// delete: replace it too, or the sanitizers see memory of their operator new reach our free().
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+  return operator new(size, tag);
+}
 void operator delete(void* p) noexcept
 {
   std::free(p);
@@ -40,6 +51,14 @@ void operator delete(void* p, std::size_t) noexcept
   std::free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept
+{
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
   std::free(p);
 }

@@ -1,0 +1,84 @@
+// A program of its own: it replaces the global operator new to count allocations. The loaded module
+// takes operator new from the process's global scope, so its allocations reach this count too, which
+// the test first makes sure of.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/Signals.h"
+#include "tools/host/AudioBuffers.h"
+#include "tools/host/Host.h"
+
+namespace
+{
+
+using namespace Steinberg;
+using testsupport::AllocationCount;
+
+TEST(BundleAllocation, ProcessOfRunningInstancesAllocatesNothing)
+{
+  std::string error;
+  auto host = kmhost::Host::Load(kmhost::BuiltBundlePath(), error);
+  ASSERT_TRUE(host) << error;
+  constexpr double kRate = 48000.0;
+  constexpr int kBlock = 441;
+
+  // Three members of one group: mono 64-bit, stereo 32-bit, and one that rides.
+  std::vector<std::unique_ptr<kmhost::Instance>> instances;
+  for (int i = 0; i < 3; ++i)
+  {
+    instances.push_back(host->CreateInstance(error));
+    ASSERT_TRUE(instances.back()) << error;
+  }
+  ASSERT_EQ(instances[0]->SetBusArrangements(1, 1), kResultTrue);
+  const long beforeSetup = AllocationCount();
+  ASSERT_EQ(instances[0]->SetupProcessing(kRate, kBlock, Vst::kSample64), kResultOk);
+  ASSERT_GT(AllocationCount(), beforeSetup) << "the module's operator new does not reach this program";
+  ASSERT_EQ(instances[0]->Start(1, kRate, kBlock, Vst::kSample64), kResultOk);
+  ASSERT_EQ(instances[1]->Start(2, kRate, kBlock, Vst::kSample32), kResultOk);
+  ASSERT_EQ(instances[2]->Start(1, kRate, kBlock, Vst::kSample64), kResultOk);
+  instances[2]->SetParamNormalized(5, 0.5); // Ride 6 dB
+
+  kmhost::AudioBuffers<double> in64(1, kBlock), out64(1, kBlock);
+  kmhost::AudioBuffers<float> in32(2, kBlock), out32(2, kBlock);
+  const auto room = testsupport::WhiteNoise(kBlock, -70.0, 1);
+  const auto talk = testsupport::WhiteNoise(kBlock, -20.0, 2);
+
+  long during = 0;
+  for (int block = 0; block < 160; ++block)
+  {
+    // Talk after a quiet start, so that leadership, the ride and the silence rule all run.
+    const bool talking = block >= 30 && block < 120;
+    for (int i = 0; i < kBlock; ++i)
+    {
+      in64.Channel(0)[i] = talking ? talk[static_cast<size_t>(i)] : room[static_cast<size_t>(i)];
+      in32.Channel(0)[i] = static_cast<float>(room[static_cast<size_t>(i)]);
+      in32.Channel(1)[i] = static_cast<float>(room[static_cast<size_t>(i)]);
+    }
+    if (block == 100) in64.Channel(0)[7] = std::numeric_limits<double>::quiet_NaN(); // the guard trips
+    // Automation of a linked setting, the member's own bypass, and a few prefetch blocks.
+    if (block == 50) instances[1]->InputChanges().Add(1, 0, 0.5);
+    if (block == 60) instances[2]->InputChanges().Add(0, 100, 1.0);
+    if (block == 70) instances[2]->InputChanges().Add(0, 0, 0.0);
+    kmhost::ProcessOptions options;
+    if (block >= 80 && block < 84) options.processMode = Vst::kPrefetch;
+
+    const long before = AllocationCount();
+    EXPECT_EQ(instances[0]->Process(in64.Channels(), 1, out64.Channels(), 1, kBlock), kResultOk);
+    EXPECT_EQ(instances[1]->Process(in32.Channels(), 2, out32.Channels(), 2, kBlock, options), kResultOk);
+    EXPECT_EQ(instances[2]->Process(in64.Channels(), 1, out64.Channels(), 1, kBlock), kResultOk);
+    during += AllocationCount() - before;
+    // The idle ticks hand the agreed settings to the hosts; they may allocate.
+    if (block % 2 == 0) host->Idle(1);
+  }
+  EXPECT_EQ(during, 0);
+  // The group did agree: the first member's host was told of the new Range.
+  EXPECT_EQ(instances[0]->Handler().Count(kmhost::ComponentHandler::Kind::kPerform, 1), 1);
+}
+
+} // namespace
