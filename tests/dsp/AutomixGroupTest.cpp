@@ -214,3 +214,30 @@ TEST(AutomixGroup, ALoneTalkerRequestsTheLeadAfterItsHoldTime)
   EXPECT_EQ(g.Core(0).share.leaderSlot, g.Slot(0));
   EXPECT_NEAR(g.Core(0).gainDb, 0.0f, 1e-6);
 }
+
+TEST(AutomixGroup, AMemberCarryingAPureToneLosesTheLeadAndDropsByRange)
+{
+  GroupOfMembers g(2);
+  g.Run(0.4, {kRoomDb, kRoomDb});
+  // Member 0 carries a steady 1 kHz whistle louder than member 1's talker.
+  double phase = 0.0;
+  const double step = 2.0 * 3.141592653589793 * 1000.0 / 48000.0;
+  const double amplitude = std::sqrt(2.0) * std::pow(10.0, -20.0 / 20.0);
+  Member& whistle = *g.members[0];
+  for (int p = 0; p < 1500; ++p)
+  {
+    whistle.Fill(whistle.core->periodSamples, -200.0);
+    for (double& x : whistle.buffers[0])
+    {
+      x = amplitude * std::sin(phase);
+      phase += step;
+    }
+    whistle.Process();
+    g.members[1]->Run(g.members[1]->core->periodSamples, -26.0);
+  }
+  EXPECT_TRUE(g.Core(0).toneDetector.toneDetected);
+  EXPECT_GT(g.Core(0).tonePresence, 0.9f);
+  EXPECT_NEAR(g.Core(0).gainDb, -kRangeDb, 0.5);
+  EXPECT_EQ(g.Core(1).share.leaderSlot, g.Slot(1));
+  EXPECT_GT(g.Core(1).gainDb, -1.0f);
+}
