@@ -55,7 +55,8 @@ struct IRECT
 
   // Grown by `pad` on every side (negative shrinks).
   IRECT GetPadded(float pad) const { return IRECT(L - pad, T - pad, R + pad, B + pad); }
-  IRECT GetPadded(float l, float t, float r, float b) const { return IRECT(L + l, T + t, R + r, B + b); }
+  // Each side grown by its own amount (negative shrinks).
+  IRECT GetPadded(float l, float t, float r, float b) const { return IRECT(L - l, T - t, R + r, B + b); }
   IRECT GetHPadded(float pad) const { return IRECT(L - pad, T, R + pad, B); }
   IRECT GetVPadded(float pad) const { return IRECT(L, T - pad, R, B + pad); }
   IRECT GetTranslated(float x, float y) const { return IRECT(L + x, T + y, R + x, B + y); }
