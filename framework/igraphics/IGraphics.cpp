@@ -217,8 +217,12 @@ void IGraphics::SetScreenScale(float scale)
   DispatchScope scope(*this);
   if (mClosing || !std::isfinite(scale) || scale <= 0.f || scale == mScreenScale) return;
   mScreenScale = scale;
-  mDelegate.EditorResizeFromUI(WindowWidth(), WindowHeight(), true);
-  if (mPlatform) mPlatform->SetSize(WindowWidth(), WindowHeight());
+  // Before the window exists the size is simply what the window will be created with.
+  if (mPlatform)
+  {
+    mDelegate.EditorResizeFromUI(WindowWidth(), WindowHeight(), true);
+    mPlatform->SetSize(WindowWidth(), WindowHeight());
+  }
   RecreateBackBuffer();
   ForAllControls([](IControl& c) { c.OnRescale(); });
   mFullRedraw = true;
