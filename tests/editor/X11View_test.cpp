@@ -28,6 +28,13 @@
 
 extern char** environ;
 
+// Cairo's X11 back end keeps a small cache (32 bytes) of its own after the first paint of a
+// resized window, past the end of the program; it is not ours to free.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+  return "leak:libcairo.so\n";
+}
+
 namespace
 {
 using namespace Steinberg;

@@ -158,7 +158,14 @@ public:
 
   ~X11Window() override
   {
-    if (mSurface) cairo_surface_destroy(mSurface);
+    if (mSurface)
+    {
+      // The connection is ours alone: Cairo's per-display state goes with it.
+      cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(mSurface));
+      cairo_surface_destroy(mSurface);
+      cairo_device_finish(device);
+      cairo_device_destroy(device);
+    }
     for (auto& entry : mCursors)
       XFreeCursor(mDisplay, entry.second);
     if (mBlankCursor) XFreeCursor(mDisplay, mBlankCursor);
@@ -180,7 +187,9 @@ public:
     mWidth = width;
     mHeight = height;
     XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    if (mSurface) cairo_xlib_surface_set_size(mSurface, width, height);
+    // A new surface for the new size at the next Present.
+    if (mSurface) cairo_surface_destroy(mSurface);
+    mSurface = nullptr;
     XFlush(mDisplay);
   }
 
