@@ -336,6 +336,8 @@ private:
   // Drawing helpers (IGraphicsCairo.cpp).
   void Record(const char* op, const IColor& color, const IRECT& rect, std::initializer_list<float> args = {},
               const char* text = nullptr);
+  void RecordPolygon(const char* op, const IColor& color, const float* x, const float* y, int nPoints,
+                     std::initializer_list<float> args);
   void SetSource(const IColor& color, const IBlend* pBlend);
   void Fill(const IColor& color, const IBlend* pBlend);
   void Stroke(const IColor& color, const IBlend* pBlend, float thickness);

@@ -422,18 +422,24 @@ void PathPolygon(cairo_t* cr, const float* x, const float* y, int n)
 }
 } // namespace
 
+// The polygon's bounds as the rectangle, then the arguments, then the points as x, y pairs.
+void IGraphics::RecordPolygon(const char* op, const IColor& color, const float* x, const float* y,
+                              int nPoints, std::initializer_list<float> args)
+{
+  if (!mRecorder) return;
+  Record(op, color, PolygonBounds(x, y, nPoints), args);
+  for (int i = 0; i < nPoints; ++i)
+  {
+    mRecorder->back().args.push_back(x[i]);
+    mRecorder->back().args.push_back(y[i]);
+  }
+}
+
 void IGraphics::FillConvexPolygon(const IColor& color, const float* x, const float* y, int nPoints,
                                   const IBlend* pBlend)
 {
   if (!x || !y || nPoints < 3) return;
-  std::initializer_list<float> none{};
-  Record("FillConvexPolygon", color, PolygonBounds(x, y, nPoints), none);
-  if (mRecorder)
-    for (int i = 0; i < nPoints; ++i)
-    {
-      mRecorder->back().args.push_back(x[i]);
-      mRecorder->back().args.push_back(y[i]);
-    }
+  RecordPolygon("FillConvexPolygon", color, x, y, nPoints, {});
   if (!mContext) return;
   PathPolygon(mContext, x, y, nPoints);
   Fill(color, pBlend);
@@ -443,13 +449,7 @@ void IGraphics::DrawConvexPolygon(const IColor& color, const float* x, const flo
                                   const IBlend* pBlend, float thickness)
 {
   if (!x || !y || nPoints < 3) return;
-  Record("DrawConvexPolygon", color, PolygonBounds(x, y, nPoints), {thickness});
-  if (mRecorder)
-    for (int i = 0; i < nPoints; ++i)
-    {
-      mRecorder->back().args.push_back(x[i]);
-      mRecorder->back().args.push_back(y[i]);
-    }
+  RecordPolygon("DrawConvexPolygon", color, x, y, nPoints, {thickness});
   if (!mContext) return;
   PathPolygon(mContext, x, y, nPoints);
   Stroke(color, pBlend, thickness);

@@ -173,16 +173,84 @@ std::string ValueText(const IControl& control)
 }
 } // namespace
 
+// --- IVParamControlBase --------------------------------------------------------------------------
+
+IVParamControlBase::IVParamControlBase(const IRECT& bounds, int paramIdx, const char* label,
+                                       const IVStyle& style, bool valueIsEditable, EDirection direction,
+                                       double gearing)
+    : IControl(bounds, paramIdx), IVectorBase(*this, style, label),
+      mGearing(gearing > 0.0 ? gearing : DEFAULT_GEARING), mDirection(direction),
+      mValueIsEditable(valueIsEditable)
+{
+  mText = mStyle.valueText;
+}
+
+void IVParamControlBase::Draw(IGraphics& g)
+{
+  DrawBackground(g, mRECT);
+  DrawWidget(g);
+  DrawLabel(g);
+  DrawValue(g, mValueMouseOver);
+}
+
+void IVParamControlBase::SetDirty(bool triggerAction, int valIdx)
+{
+  IControl::SetDirty(triggerAction, valIdx);
+  mValueStr = ValueText(*this);
+}
+
+bool IVParamControlBase::StartPress(float x, float y)
+{
+  if (mStyle.showValue && mValueIsEditable && mValueBounds.Contains(x, y))
+  {
+    PromptUserInput(mValueBounds);
+    return false;
+  }
+  mMouseDown = true;
+  if (mStyle.hideCursor && GetUI()) GetUI()->HideMouseCursor(true);
+  return true;
+}
+
+void IVParamControlBase::OnMouseUp(float, float, const IMouseMod&)
+{
+  if (mMouseDown) SnapToParam(*this);
+  mMouseDown = false;
+  if (GetUI()) GetUI()->HideMouseCursor(false);
+  SetDirty(false);
+}
+
+void IVParamControlBase::OnMouseWheel(float, float, const IMouseMod& mod, float d)
+{
+  SetValue(std::clamp(GetValue() + d * WheelStep(*this, mod), 0.0, 1.0));
+  SetDirty(true);
+  SnapToParam(*this);
+}
+
+void IVParamControlBase::OnMouseOver(float x, float y, const IMouseMod& mod)
+{
+  const bool overValue = mStyle.showValue && mValueIsEditable && mValueBounds.Contains(x, y);
+  if (overValue != mValueMouseOver)
+  {
+    mValueMouseOver = overValue;
+    SetDirty(false);
+  }
+  IControl::OnMouseOver(x, y, mod);
+}
+
+void IVParamControlBase::OnMouseOut()
+{
+  mValueMouseOver = false;
+  IControl::OnMouseOut();
+}
+
 // --- IVKnobControl ----------------------------------------------------------------------------------
 
 IVKnobControl::IVKnobControl(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
                              bool valueIsEditable, bool valueInWidget, float a1, float a2, float aAnchor,
                              EDirection direction, double gearing, float trackSize)
-    : IControl(bounds, paramIdx), IVectorBase(*this, style, label), mAngle1(a1), mAngle2(a2),
-      mAnchorAngle(aAnchor), mTrackSize(trackSize), mGearing(gearing > 0.0 ? gearing : DEFAULT_GEARING),
-      mDirection(direction), mValueIsEditable(valueIsEditable), mValueInWidget(valueInWidget)
+    : IVParamControlBase(bounds, paramIdx, label, style, valueIsEditable, direction, gearing), mAngle1(a1),
+      mAngle2(a2), mAnchorAngle(aAnchor), mTrackSize(trackSize), mValueInWidget(valueInWidget)
 {
-  mText = mStyle.valueText;
 }
 
 void IVKnobControl::OnResize()
@@ -191,38 +259,13 @@ void IVKnobControl::OnResize()
   const float side = std::min(mWidgetBounds.W(), mWidgetBounds.H());
   mWidgetBounds = mWidgetBounds.GetCentredInside(side, side);
   if (mValueInWidget) mValueBounds = mWidgetBounds.GetMidVPadded(0.5f * mStyle.valueText.mSize + 2.f);
-  UpdateValueStr();
   SetDirty(false);
-}
-
-float IVKnobControl::Radius() const
-{
-  return 0.5f * std::min(mWidgetBounds.W(), mWidgetBounds.H());
-}
-
-void IVKnobControl::UpdateValueStr()
-{
-  mValueStr = ValueText(*this);
-}
-
-void IVKnobControl::SetDirty(bool triggerAction, int valIdx)
-{
-  IControl::SetDirty(triggerAction, valIdx);
-  UpdateValueStr();
-}
-
-void IVKnobControl::Draw(IGraphics& g)
-{
-  DrawBackground(g, mRECT);
-  DrawWidget(g);
-  DrawLabel(g);
-  DrawValue(g, mValueMouseOver);
 }
 
 void IVKnobControl::DrawWidget(IGraphics& g)
 {
   const float cx = mWidgetBounds.MW(), cy = mWidgetBounds.MH();
-  const float outer = Radius();
+  const float outer = 0.5f * std::min(mWidgetBounds.W(), mWidgetBounds.H());
   const float trackRadius = std::max(0.5f, outer - 0.5f * mTrackSize);
   const float angle = mAngle1 + static_cast<float>(GetValue()) * (mAngle2 - mAngle1);
   DrawIndicatorTrack(g, angle, cx, cy, trackRadius);
@@ -248,22 +291,7 @@ void IVKnobControl::DrawPointer(IGraphics& g, float angle, float cx, float cy, f
 
 void IVKnobControl::OnMouseDown(float x, float y, const IMouseMod&)
 {
-  if (mStyle.showValue && mValueIsEditable && mValueBounds.Contains(x, y))
-  {
-    PromptUserInput(mValueBounds);
-    return;
-  }
-  mMouseDown = true;
-  if (mStyle.hideCursor && GetUI()) GetUI()->HideMouseCursor(true);
-  SetDirty(false);
-}
-
-void IVKnobControl::OnMouseUp(float, float, const IMouseMod&)
-{
-  if (mMouseDown) SnapToParam(*this);
-  mMouseDown = false;
-  if (GetUI()) GetUI()->HideMouseCursor(false);
-  SetDirty(false);
+  if (StartPress(x, y)) SetDirty(false);
 }
 
 void IVKnobControl::OnMouseDrag(float, float, float dX, float dY, const IMouseMod& mod)
@@ -276,42 +304,16 @@ void IVKnobControl::OnMouseDrag(float, float, float dX, float dY, const IMouseMo
   SetDirty(true);
 }
 
-void IVKnobControl::OnMouseWheel(float, float, const IMouseMod& mod, float d)
-{
-  SetValue(std::clamp(GetValue() + d * WheelStep(*this, mod), 0.0, 1.0));
-  SetDirty(true);
-  SnapToParam(*this);
-}
-
-void IVKnobControl::OnMouseOver(float x, float y, const IMouseMod& mod)
-{
-  const bool overValue = mStyle.showValue && mValueIsEditable && mValueBounds.Contains(x, y);
-  if (overValue != mValueMouseOver)
-  {
-    mValueMouseOver = overValue;
-    SetDirty(false);
-  }
-  IControl::OnMouseOver(x, y, mod);
-}
-
-void IVKnobControl::OnMouseOut()
-{
-  mValueMouseOver = false;
-  IControl::OnMouseOut();
-}
-
 // --- IVSliderControl --------------------------------------------------------------------------------
 
 IVSliderControl::IVSliderControl(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
                                  bool valueIsEditable, EDirection direction, double gearing, float handleSize,
                                  float trackSize, bool handleInsideTrack, float handleXOffset,
                                  float handleYOffset)
-    : IControl(bounds, paramIdx), IVectorBase(*this, style, label), mHandleSize(std::max(0.f, handleSize)),
-      mTrackSize(std::max(0.f, trackSize)), mGearing(gearing > 0.0 ? gearing : DEFAULT_GEARING),
-      mDirection(direction), mHandleInsideTrack(handleInsideTrack), mHandleXOffset(handleXOffset),
-      mHandleYOffset(handleYOffset), mValueIsEditable(valueIsEditable)
+    : IVParamControlBase(bounds, paramIdx, label, style, valueIsEditable, direction, gearing),
+      mHandleSize(std::max(0.f, handleSize)), mTrackSize(std::max(0.f, trackSize)),
+      mHandleInsideTrack(handleInsideTrack), mHandleXOffset(handleXOffset), mHandleYOffset(handleYOffset)
 {
-  mText = mStyle.valueText;
 }
 
 // The handle always stays inside the widget: without handleInsideTrack the track is shortened by
@@ -325,7 +327,6 @@ void IVSliderControl::OnResize()
     mTrackBounds = mWidgetBounds.GetMidHPadded(0.5f * mTrackSize).GetPadded(0.f, -inset, 0.f, -inset);
   else
     mTrackBounds = mWidgetBounds.GetMidVPadded(0.5f * mTrackSize).GetPadded(-inset, 0.f, -inset, 0.f);
-  UpdateValueStr();
   SetDirty(false);
 }
 
@@ -360,25 +361,6 @@ double IVSliderControl::ValueAt(float x, float y) const
   return std::clamp(t, 0.0, 1.0);
 }
 
-void IVSliderControl::UpdateValueStr()
-{
-  mValueStr = ValueText(*this);
-}
-
-void IVSliderControl::SetDirty(bool triggerAction, int valIdx)
-{
-  IControl::SetDirty(triggerAction, valIdx);
-  UpdateValueStr();
-}
-
-void IVSliderControl::Draw(IGraphics& g)
-{
-  DrawBackground(g, mRECT);
-  DrawWidget(g);
-  DrawLabel(g);
-  DrawValue(g, mValueMouseOver);
-}
-
 void IVSliderControl::DrawWidget(IGraphics& g)
 {
   const IRECT handle = GetHandleBounds();
@@ -405,13 +387,7 @@ void IVSliderControl::DrawHandle(IGraphics& g, const IRECT& bounds)
 
 void IVSliderControl::OnMouseDown(float x, float y, const IMouseMod&)
 {
-  if (mStyle.showValue && mValueIsEditable && mValueBounds.Contains(x, y))
-  {
-    PromptUserInput(mValueBounds);
-    return;
-  }
-  mMouseDown = true;
-  if (mStyle.hideCursor && GetUI()) GetUI()->HideMouseCursor(true);
+  if (!StartPress(x, y)) return;
   if (GetHandleBounds().Contains(x, y))
   {
     mGrabOffset = GetValue() - ValueAt(x, y);
@@ -423,14 +399,6 @@ void IVSliderControl::OnMouseDown(float x, float y, const IMouseMod&)
     SetValue(ValueAt(x, y));
     SetDirty(true);
   }
-}
-
-void IVSliderControl::OnMouseUp(float, float, const IMouseMod&)
-{
-  if (mMouseDown) SnapToParam(*this);
-  mMouseDown = false;
-  if (GetUI()) GetUI()->HideMouseCursor(false);
-  SetDirty(false);
 }
 
 void IVSliderControl::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod)
@@ -452,30 +420,6 @@ void IVSliderControl::OnMouseDrag(float x, float y, float dX, float dY, const IM
   }
   SetValue(value);
   SetDirty(true);
-}
-
-void IVSliderControl::OnMouseWheel(float, float, const IMouseMod& mod, float d)
-{
-  SetValue(std::clamp(GetValue() + d * WheelStep(*this, mod), 0.0, 1.0));
-  SetDirty(true);
-  SnapToParam(*this);
-}
-
-void IVSliderControl::OnMouseOver(float x, float y, const IMouseMod& mod)
-{
-  const bool overValue = mStyle.showValue && mValueIsEditable && mValueBounds.Contains(x, y);
-  if (overValue != mValueMouseOver)
-  {
-    mValueMouseOver = overValue;
-    SetDirty(false);
-  }
-  IControl::OnMouseOver(x, y, mod);
-}
-
-void IVSliderControl::OnMouseOut()
-{
-  mValueMouseOver = false;
-  IControl::OnMouseOut();
 }
 
 // --- IVTrackControlBase ---------------------------------------------------------------------------

@@ -58,9 +58,40 @@ protected:
   IControl& mControl;
 };
 
+// What the knob and the slider share: one bound parameter, its value text (editable on a press
+// when valueIsEditable), the pressed and value-hover states, and the wheel.
+class IVParamControlBase : public IControl, public IVectorBase
+{
+public:
+  IVParamControlBase(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
+                     bool valueIsEditable, EDirection direction, double gearing);
+
+  // Background, widget, label and value text.
+  void Draw(IGraphics& g) override;
+  void OnMouseUp(float x, float y, const IMouseMod& mod) override;
+  // One step is 1 % of the range (0.1 % with Shift or Control), at least one parameter step.
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
+  void OnMouseOver(float x, float y, const IMouseMod& mod) override;
+  void OnMouseOut() override;
+  void SetDirty(bool triggerAction = true, int valIdx = kNoValIdx) override;
+
+  double mGearing;
+  EDirection mDirection;
+  bool mValueIsEditable;
+  // The control is held.
+  bool mMouseDown = false;
+  // The pointer is over the value text.
+  bool mValueMouseOver = false;
+
+protected:
+  // A press on an editable value text opens a text entry and returns false; any other press
+  // starts holding the control (and hides the pointer when the style says so) and returns true.
+  bool StartPress(float x, float y);
+};
+
 // A rotary knob. The value sweeps from angle a1 to a2 (degrees, 0 at 12 o'clock, clockwise); the
 // value track is drawn from the anchor angle to the value.
-class IVKnobControl : public IControl, public IVectorBase
+class IVKnobControl : public IVParamControlBase
 {
 public:
   IVKnobControl(const IRECT& bounds, int paramIdx, const char* label = "",
@@ -69,7 +100,6 @@ public:
                 EDirection direction = EDirection::Vertical, double gearing = DEFAULT_GEARING,
                 float trackSize = 2.f);
 
-  void Draw(IGraphics& g) override;
   void DrawWidget(IGraphics& g) override;
   // The value track from the anchor to the angle, in kX1, trackSize thick.
   virtual void DrawIndicatorTrack(IGraphics& g, float angle, float cx, float cy, float radius);
@@ -77,37 +107,21 @@ public:
   virtual void DrawPointer(IGraphics& g, float angle, float cx, float cy, float radius);
 
   // A drag of gearing times the widget's height sweeps the whole range; Shift or Control makes it
-  // ten times finer. A press on an editable value text opens a text entry instead.
+  // ten times finer.
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
-  void OnMouseUp(float x, float y, const IMouseMod& mod) override;
   void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
-  // One step is 1 % of the range (0.1 % with Shift or Control), at least one parameter step.
-  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
-  void OnMouseOver(float x, float y, const IMouseMod& mod) override;
-  void OnMouseOut() override;
   void OnResize() override;
-  void SetDirty(bool triggerAction = true, int valIdx = kNoValIdx) override;
 
   float mAngle1;
   float mAngle2;
   float mAnchorAngle;
   float mTrackSize;
-  double mGearing;
-  EDirection mDirection;
-  bool mValueIsEditable;
   bool mValueInWidget;
-  bool mMouseDown = false;
-  // The pointer is over the value text.
-  bool mValueMouseOver = false;
-
-protected:
-  float Radius() const;
-  void UpdateValueStr();
 };
 
 // A linear slider: a track with a handle; the filled part of the track runs from the start to the
 // value.
-class IVSliderControl : public IControl, public IVectorBase
+class IVSliderControl : public IVParamControlBase
 {
 public:
   IVSliderControl(const IRECT& bounds, int paramIdx, const char* label = "",
@@ -116,7 +130,6 @@ public:
                   float handleSize = 8.f, float trackSize = 2.f, bool handleInsideTrack = false,
                   float handleXOffset = 0.f, float handleYOffset = 0.f);
 
-  void Draw(IGraphics& g) override;
   void DrawWidget(IGraphics& g) override;
   // The track (kSH) and its filled part (kX1).
   virtual void DrawTrack(IGraphics& g, const IRECT& filledArea);
@@ -125,15 +138,10 @@ public:
 
   // A press on the handle grabs it where it is; a press elsewhere on the track moves the handle to
   // the pointer. Dragging follows the pointer along the track (Shift or Control: gearing times
-  // finer). A press on an editable value text opens a text entry.
+  // finer).
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
-  void OnMouseUp(float x, float y, const IMouseMod& mod) override;
   void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
-  void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
-  void OnMouseOver(float x, float y, const IMouseMod& mod) override;
-  void OnMouseOut() override;
   void OnResize() override;
-  void SetDirty(bool triggerAction = true, int valIdx = kNoValIdx) override;
 
   // The handle's rectangle for the present value.
   IRECT GetHandleBounds() const;
@@ -143,17 +151,11 @@ public:
   IRECT mTrackBounds;
   float mHandleSize;
   float mTrackSize;
-  double mGearing;
-  EDirection mDirection;
   bool mHandleInsideTrack;
   float mHandleXOffset;
   float mHandleYOffset;
-  bool mValueIsEditable;
-  bool mMouseDown = false;
-  bool mValueMouseOver = false;
 
 protected:
-  void UpdateValueStr();
   // The part of the track the handle's centre travels.
   IRECT TravelBounds() const;
   // Value offset between the pointer and the handle's centre, kept while dragging.
