@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,8 @@ class XvfbEnvironment : public ::testing::Environment
 public:
   void SetUp() override
   {
+    // One test plays a second client from a thread of its own.
+    XInitThreads();
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const std::string fd = std::to_string(fds[1]);
@@ -102,6 +105,27 @@ public:
   }
 };
 
+// Opens a two-item menu on a press; the menu runs modally inside the window.
+class MenuButton : public IControl
+{
+public:
+  MenuButton(const IRECT& r, int& chosen) : IControl(r), mChosen(chosen)
+  {
+    mMenu.AddItem("First");
+    mMenu.AddItem("Second");
+  }
+  void Draw(IGraphics& g) override { g.FillRect(IColor(255, 40, 40, 120), mRECT); }
+  void OnMouseDown(float, float, const IMouseMod&) override { GetUI()->CreatePopupMenu(*this, mMenu, mRECT); }
+  void OnPopupMenuSelection(IPopupMenu* menu, int) override
+  {
+    mChosen = menu ? menu->GetChosenItemIdx() : -1;
+  }
+
+private:
+  IPopupMenu mMenu;
+  int& mChosen;
+};
+
 iplug::Config MakeConfig()
 {
   iplug::Config c;
@@ -126,13 +150,16 @@ public:
       const float scale = std::min(mEditorWidth / 200.f, mEditorHeight / 100.f);
       return new IGraphics(*this, 200, 100, 60, scale > 0.f ? scale : 1.f);
     };
-    mLayoutFunc = [](IGraphics* g)
+    mLayoutFunc = [this](IGraphics* g)
     {
       g->AttachPanelBackground(IColor(255, 10, 10, 10));
       g->AttachControl(new Toggle(IRECT(50, 25, 150, 75)));
+      g->AttachControl(new MenuButton(IRECT(0, 0, 40, 20), chosen));
     };
   }
   ~TestPlug() override { StopIdleTimer(); }
+
+  int chosen = -2;
 
   // The editor keeps its 2:1 shape; a host resize rescales the drawing.
   bool ConstrainEditorResize(int& w, int& h) override
@@ -286,7 +313,13 @@ struct X11ViewTest : ::testing::Test
 
   void SetUp() override
   {
-    display = XOpenDisplay(nullptr);
+    // Xvfb now and then refuses a connection made just after another client left (EAGAIN,
+    // ECONNRESET); a second try a moment later gets through.
+    for (int i = 0; i < 20 && !display; ++i)
+    {
+      display = XOpenDisplay(nullptr);
+      if (!display) usleep(20000);
+    }
     ASSERT_NE(display, nullptr);
     parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
     XMapWindow(display, parent);
@@ -347,23 +380,24 @@ struct X11ViewTest : ::testing::Test
     return pixel;
   }
 
-  void ClickAt(int x, int y)
+  void ClickAt(int x, int y) { ClickAt(display, Child(), x, y); }
+
+  static void ClickAt(Display* d, Window child, int x, int y)
   {
-    const Window child = Child();
     for (int type : {ButtonPress, ButtonRelease})
     {
       XEvent e{};
       e.xbutton.type = type;
-      e.xbutton.display = display;
+      e.xbutton.display = d;
       e.xbutton.window = child;
       e.xbutton.x = x;
       e.xbutton.y = y;
       e.xbutton.button = Button1;
       e.xbutton.same_screen = True;
       e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-      XSendEvent(display, child, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+      XSendEvent(d, child, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
     }
-    XFlush(display);
+    XFlush(d);
   }
 };
 
@@ -377,7 +411,7 @@ TEST_F(X11ViewTest, AttachesPaintsTogglesOnceAndFollowsAHostResize)
   ASSERT_NE(Child(), 0u);
   loop.Pump(200);
   EXPECT_EQ(PixelAt(100, 50), 0x5A5A5Au); // the toggle, off
-  EXPECT_EQ(PixelAt(10, 10), 0x0A0A0Au);  // the background
+  EXPECT_EQ(PixelAt(10, 90), 0x0A0A0Au);  // the background
 
   ClickAt(100, 50);
   loop.Pump(200);
@@ -405,6 +439,28 @@ TEST_F(X11ViewTest, AttachesPaintsTogglesOnceAndFollowsAHostResize)
   loop.Pump(100);
   EXPECT_DOUBLE_EQ(plug->GetParam(0)->Value(), 0.0);
   EXPECT_EQ(handler.edits.size(), 6u);
+}
+
+TEST_F(X11ViewTest, PopupRunsModallyInsideTheWindow)
+{
+  ASSERT_TRUE(Attach());
+  loop.Pump(100);
+  // While the menu runs (inside the host's event callback), another client clicks its second item:
+  // 4 units of padding below the button, then 20 per item.
+  const Window child = Child();
+  std::thread user(
+      [child]
+      {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Display* other = XOpenDisplay(nullptr);
+        ClickAt(other, child, 20, 20 + 4 + 20 + 10);
+        XCloseDisplay(other);
+      });
+  ClickAt(10, 10);
+  loop.Pump(1000);
+  user.join();
+  EXPECT_EQ(plug->chosen, 1);
+  EXPECT_FALSE(plug->GetUI()->IsModalOpen());
 }
 
 TEST_F(X11ViewTest, ResizeFromTheEditorAsksTheHostsFrame)

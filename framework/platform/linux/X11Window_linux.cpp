@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <thread>
 
 // Before the X11 headers, whose macros (None, ...) would clash with names in ours.
 #include "framework/igraphics/IGraphics.h"
@@ -366,7 +367,13 @@ std::unique_ptr<igraphics::IPlatformWindow> CreateNativeWindow(igraphics::IGraph
 {
   const auto parent = static_cast<Window>(reinterpret_cast<uintptr_t>(pParent));
   if (!parent) return nullptr;
-  Display* display = XOpenDisplay(nullptr);
+  // An X server under load may refuse a connection for a moment (EAGAIN): a few quick tries.
+  Display* display = nullptr;
+  for (int attempt = 0; attempt < 5 && !display; ++attempt)
+  {
+    display = XOpenDisplay(nullptr);
+    if (!display) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   if (!display) return nullptr;
   XWindowAttributes parentAttributes{};
   auto* previous = XSetErrorHandler(IgnoreXError);
@@ -386,7 +393,8 @@ std::unique_ptr<igraphics::IPlatformWindow> CreateNativeWindow(igraphics::IGraph
       XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
                     CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &attributes);
   XMapWindow(display, window);
-  XFlush(display);
+  // The window exists for every client, the host included, once attached() returns.
+  XSync(display, False);
   auto result = std::make_unique<X11Window>(graphics, display, window, parentAttributes.visual);
   result->SetSize(w, h);
   return result;
