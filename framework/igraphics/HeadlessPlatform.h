@@ -35,7 +35,8 @@ public:
     mOpenedURLs.emplace_back(url);
     return true;
   }
-  void RequestKeyboardFocus() override { ++mFocusRequests; }
+  void RequestKeyboardFocus() override { mHasKeyboardFocus = true; }
+  void ReleaseKeyboardFocus() override { mHasKeyboardFocus = false; }
   void RunModal(const std::function<bool()>&) override
   {
     ++mModalRuns;
@@ -51,7 +52,7 @@ public:
   ECursor mCursor = ECursor::ARROW;
   bool mCursorHidden = false;
   std::vector<std::string> mOpenedURLs;
-  int mFocusRequests = 0;
+  bool mHasKeyboardFocus = false;
   int mModalRuns = 0;
 };
 

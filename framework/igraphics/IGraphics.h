@@ -184,7 +184,7 @@ public:
   bool OpenURL(const char* url, const char* msgWindowTitle = nullptr, const char* confirmMsg = nullptr,
                const char* errMsgOnFailure = nullptr);
 
-  // --- Drawing (inside Draw calls; logical units) -----------------------------------------------
+  // --- Drawing (inside Draw calls; logical units; outside a frame they draw nothing) -----------
   void FillRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend = nullptr);
   void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend = nullptr,
                 float thickness = 1.f);
@@ -395,6 +395,8 @@ private:
   std::vector<IRECT> mRegion;
   bool mFullRedraw = true;
   bool mDialogsDirty = false;
+  // A frame is being drawn: the drawing calls work only then.
+  bool mInFrame = false;
   std::vector<IDrawCall>* mRecorder = nullptr;
   std::function<double()> mClock;
 };

@@ -141,6 +141,7 @@ void IGraphics::DrawRegion(const std::vector<IRECT>& region)
 {
   if (!mContext || cairo_status(mContext) != CAIRO_STATUS_SUCCESS) return;
   mRegion = region;
+  mInFrame = true;
   const float s = GetTotalScale();
   cairo_save(mContext);
   cairo_identity_matrix(mContext);
@@ -179,12 +180,13 @@ void IGraphics::DrawRegion(const std::vector<IRECT>& region)
   cairo_restore(mContext);
   cairo_surface_flush(mBackBuffer);
   mRegion.clear();
+  mInFrame = false;
 }
 
 void IGraphics::PathClipRegion(const IRECT& bounds)
 {
   Record("PathClipRegion", IColor(), bounds);
-  if (!mContext) return;
+  if (!mInFrame) return;
   cairo_reset_clip(mContext);
   if (!mRegion.empty()) ApplyRegionClip();
   if (bounds.Empty()) return;
@@ -266,7 +268,7 @@ void IGraphics::PathArc(float cx, float cy, float r, float a1, float a2)
 void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend)
 {
   Record("FillRect", color, bounds);
-  if (!mContext || bounds.Empty()) return;
+  if (!mInFrame || bounds.Empty()) return;
   cairo_new_path(mContext);
   cairo_rectangle(mContext, bounds.L, bounds.T, bounds.W(), bounds.H());
   Fill(color, pBlend);
@@ -275,7 +277,7 @@ void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend*
 void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend, float thickness)
 {
   Record("DrawRect", color, bounds, {thickness});
-  if (!mContext || bounds.Empty()) return;
+  if (!mInFrame || bounds.Empty()) return;
   cairo_new_path(mContext);
   cairo_rectangle(mContext, bounds.L, bounds.T, bounds.W(), bounds.H());
   Stroke(color, pBlend, thickness);
@@ -285,7 +287,7 @@ void IGraphics::FillRoundRect(const IColor& color, const IRECT& bounds, float co
                               const IBlend* pBlend)
 {
   Record("FillRoundRect", color, bounds, {cornerRadius});
-  if (!mContext || bounds.Empty()) return;
+  if (!mInFrame || bounds.Empty()) return;
   PathRoundRect(bounds, cornerRadius, cornerRadius, cornerRadius, cornerRadius);
   Fill(color, pBlend);
 }
@@ -294,7 +296,7 @@ void IGraphics::FillRoundRect(const IColor& color, const IRECT& bounds, float cR
                               float cRBL, const IBlend* pBlend)
 {
   Record("FillRoundRect4", color, bounds, {cRTL, cRTR, cRBR, cRBL});
-  if (!mContext || bounds.Empty()) return;
+  if (!mInFrame || bounds.Empty()) return;
   PathRoundRect(bounds, cRTL, cRTR, cRBR, cRBL);
   Fill(color, pBlend);
 }
@@ -303,7 +305,7 @@ void IGraphics::DrawRoundRect(const IColor& color, const IRECT& bounds, float co
                               const IBlend* pBlend, float thickness)
 {
   Record("DrawRoundRect", color, bounds, {cornerRadius, thickness});
-  if (!mContext || bounds.Empty()) return;
+  if (!mInFrame || bounds.Empty()) return;
   PathRoundRect(bounds, cornerRadius, cornerRadius, cornerRadius, cornerRadius);
   Stroke(color, pBlend, thickness);
 }
@@ -312,7 +314,7 @@ void IGraphics::DrawRoundRect(const IColor& color, const IRECT& bounds, float cR
                               float cRBL, const IBlend* pBlend, float thickness)
 {
   Record("DrawRoundRect4", color, bounds, {cRTL, cRTR, cRBR, cRBL, thickness});
-  if (!mContext || bounds.Empty()) return;
+  if (!mInFrame || bounds.Empty()) return;
   PathRoundRect(bounds, cRTL, cRTR, cRBR, cRBL);
   Stroke(color, pBlend, thickness);
 }
@@ -333,7 +335,7 @@ void PathEllipse(cairo_t* cr, const IRECT& r)
 void IGraphics::FillEllipse(const IColor& color, const IRECT& bounds, const IBlend* pBlend)
 {
   Record("FillEllipse", color, bounds);
-  if (!mContext || bounds.Empty()) return;
+  if (!mInFrame || bounds.Empty()) return;
   PathEllipse(mContext, bounds);
   Fill(color, pBlend);
 }
@@ -341,7 +343,7 @@ void IGraphics::FillEllipse(const IColor& color, const IRECT& bounds, const IBle
 void IGraphics::DrawEllipse(const IColor& color, const IRECT& bounds, const IBlend* pBlend, float thickness)
 {
   Record("DrawEllipse", color, bounds, {thickness});
-  if (!mContext || bounds.Empty()) return;
+  if (!mInFrame || bounds.Empty()) return;
   PathEllipse(mContext, bounds);
   Stroke(color, pBlend, thickness);
 }
@@ -361,7 +363,7 @@ void IGraphics::DrawArc(const IColor& color, float cx, float cy, float r, float 
                         const IBlend* pBlend, float thickness)
 {
   Record("DrawArc", color, IRECT(cx - r, cy - r, cx + r, cy + r), {a1, a2, thickness});
-  if (!mContext || !(r > 0.f)) return;
+  if (!mInFrame || !(r > 0.f)) return;
   PathArc(cx, cy, r, a1, a2);
   Stroke(color, pBlend, thickness);
 }
@@ -370,7 +372,7 @@ void IGraphics::FillArc(const IColor& color, float cx, float cy, float r, float 
                         const IBlend* pBlend)
 {
   Record("FillArc", color, IRECT(cx - r, cy - r, cx + r, cy + r), {a1, a2});
-  if (!mContext || !(r > 0.f)) return;
+  if (!mInFrame || !(r > 0.f)) return;
   PathArc(cx, cy, r, a1, a2);
   cairo_line_to(mContext, cx, cy);
   cairo_close_path(mContext);
@@ -381,7 +383,7 @@ void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, floa
                          float thickness)
 {
   Record("DrawLine", color, IRECT(x1, y1, x2, y2), {thickness});
-  if (!mContext) return;
+  if (!mInFrame) return;
   cairo_new_path(mContext);
   cairo_move_to(mContext, x1, y1);
   cairo_line_to(mContext, x2, y2);
@@ -440,7 +442,7 @@ void IGraphics::FillConvexPolygon(const IColor& color, const float* x, const flo
 {
   if (!x || !y || nPoints < 3) return;
   RecordPolygon("FillConvexPolygon", color, x, y, nPoints, {});
-  if (!mContext) return;
+  if (!mInFrame) return;
   PathPolygon(mContext, x, y, nPoints);
   Fill(color, pBlend);
 }
@@ -450,7 +452,7 @@ void IGraphics::DrawConvexPolygon(const IColor& color, const float* x, const flo
 {
   if (!x || !y || nPoints < 3) return;
   RecordPolygon("DrawConvexPolygon", color, x, y, nPoints, {thickness});
-  if (!mContext) return;
+  if (!mInFrame) return;
   PathPolygon(mContext, x, y, nPoints);
   Stroke(color, pBlend, thickness);
 }
@@ -514,7 +516,7 @@ void IGraphics::DrawTextRun(const IText& text, const char* str, const IRECT& bou
                             const IColor& color)
 {
   TrueTypeFont* font = FindFont(text.mFont);
-  if (!mContext || !font || !str || !*str || !(text.mSize > 0.f)) return;
+  if (!mInFrame || !font || !str || !*str || !(text.mSize > 0.f)) return;
   const TextLayout layout = LayOut(*font, text.mSize, str);
   float x = 0.f, baseline = 0.f;
   PlaceText(text, layout, bounds, x, baseline);
@@ -589,7 +591,7 @@ ISVG IGraphics::LoadSVG(const void* data, int dataSize, const char*, float dpi)
 void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* pBlend)
 {
   Record("DrawSVG", IColor(), bounds);
-  if (!mContext || !svg || bounds.Empty()) return;
+  if (!mInFrame || !svg || bounds.Empty()) return;
   const float scale = std::min(bounds.W() / svg.W(), bounds.H() / svg.H());
   const float w = svg.W() * scale, h = svg.H() * scale;
   cairo_save(mContext);

@@ -101,6 +101,7 @@ void IGraphics::CommitTextEntry()
 {
   std::unique_ptr<TextEntry> entry = std::move(mTextEntry);
   if (!entry) return;
+  if (mPlatform) mPlatform->ReleaseKeyboardFocus();
   DirtyDialogs();
   if (IsAttached(entry->control)) entry->control->OnTextEntryCompletion(entry->text.c_str(), entry->valIdx);
 }
@@ -109,6 +110,7 @@ void IGraphics::CancelTextEntry()
 {
   if (!mTextEntry) return;
   mTextEntry.reset();
+  if (mPlatform) mPlatform->ReleaseKeyboardFocus();
   DirtyDialogs();
 }
 

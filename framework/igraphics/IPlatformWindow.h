@@ -25,8 +25,10 @@ public:
   virtual void SetCursor(ECursor cursor, bool hidden) = 0;
   // Hands an address to the system's browser; true when that was started.
   virtual bool OpenURL(const char* url) = 0;
-  // A text entry opened: the window wants the keyboard.
+  // A text entry opened: the window wants the keyboard. Released when the entry closes, back to
+  // whoever had it (the host's shortcuts work again).
   virtual void RequestKeyboardFocus() = 0;
+  virtual void ReleaseKeyboardFocus() = 0;
   // Runs the window's events (and frames) until done() is true or the window can no longer take
   // input; returns then. Popups and message boxes are modal through it.
   virtual void RunModal(const std::function<bool()>& done) = 0;

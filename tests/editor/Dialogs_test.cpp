@@ -141,6 +141,7 @@ TEST_F(DialogsTest, TextEntryTypesConfirmsAndCancels)
   probe->mTextEntryLength = 16;
   ui.CreateTextEntry(*probe, IText(12.f, COLOR_WHITE), IRECT(10, 40, 110, 60), "-20.0", -1);
   EXPECT_EQ(ui.GetControlInTextEntry(), probe);
+  EXPECT_TRUE(ed.Platform().mHasKeyboardFocus);
   ui.CreateTextEntry(*probe, IText(), IRECT(), "second", -1); // ignored while one is open
   EXPECT_STREQ(ui.GetTextEntryText(), "-20.0");
   ed.Type("-12,5 dB"); // replaces the preselected text
@@ -149,6 +150,7 @@ TEST_F(DialogsTest, TextEntryTypesConfirmsAndCancels)
   ed.Key(EVirtualKey::Enter);
   EXPECT_EQ(probe->completions, (std::vector<std::string>{"-12,5 B"}));
   EXPECT_EQ(ui.GetControlInTextEntry(), nullptr);
+  EXPECT_FALSE(ed.Platform().mHasKeyboardFocus);
 
   ui.CreateTextEntry(*probe, IText(), IRECT(10, 40, 110, 60), "abc", -1);
   ed.Key(EVirtualKey::Escape);

@@ -22,7 +22,9 @@ TEST(SpawnDetached, PassesArgumentsWithoutAShell)
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string name = std::string(folder) + "/a;b $(touch x) 'c'&d";
   ASSERT_TRUE(iplug::platform::SpawnDetached({"touch", name}));
-  struct stat info{};
+  struct stat info
+  {
+  };
   bool made = false;
   for (int i = 0; i < 200 && !made; ++i)
   {

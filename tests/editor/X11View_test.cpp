@@ -26,6 +26,7 @@
 // After everything else: the X11 headers' macros (None, Bool, ...) clash with names there.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -126,6 +127,22 @@ private:
   int& mChosen;
 };
 
+// Opens a text entry on a press and keeps what was confirmed.
+class EntryButton : public IControl
+{
+public:
+  EntryButton(const IRECT& r, std::string& confirmed) : IControl(r), mConfirmed(confirmed) {}
+  void Draw(IGraphics& g) override { g.FillRect(IColor(255, 120, 40, 40), mRECT); }
+  void OnMouseDown(float, float, const IMouseMod&) override
+  {
+    GetUI()->CreateTextEntry(*this, IText(), IRECT(0, 80, 100, 100), "x", -1);
+  }
+  void OnTextEntryCompletion(const char* str, int) override { mConfirmed = str; }
+
+private:
+  std::string& mConfirmed;
+};
+
 iplug::Config MakeConfig()
 {
   iplug::Config c;
@@ -155,11 +172,13 @@ public:
       g->AttachPanelBackground(IColor(255, 10, 10, 10));
       g->AttachControl(new Toggle(IRECT(50, 25, 150, 75)));
       g->AttachControl(new MenuButton(IRECT(0, 0, 40, 20), chosen));
+      g->AttachControl(new EntryButton(IRECT(160, 0, 200, 20), confirmed));
     };
   }
   ~TestPlug() override { StopIdleTimer(); }
 
   int chosen = -2;
+  std::string confirmed;
 
   // The editor keeps its 2:1 shape; a host resize rescales the drawing.
   bool ConstrainEditorResize(int& w, int& h) override
@@ -461,6 +480,28 @@ TEST_F(X11ViewTest, PopupRunsModallyInsideTheWindow)
   user.join();
   EXPECT_EQ(plug->chosen, 1);
   EXPECT_FALSE(plug->GetUI()->IsModalOpen());
+}
+
+TEST_F(X11ViewTest, TextEntryTakesKeysFromTheWindow)
+{
+  ASSERT_TRUE(Attach());
+  loop.Pump(100);
+  ClickAt(180, 10);
+  loop.Pump(100);
+  const Window child = Child();
+  for (KeySym sym : {XK_4, XK_2, XK_period, XK_5, XK_BackSpace, XK_Return})
+  {
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.display = display;
+    e.xkey.window = child;
+    e.xkey.keycode = XKeysymToKeycode(display, sym);
+    e.xkey.same_screen = True;
+    XSendEvent(display, child, False, KeyPressMask, &e);
+  }
+  XFlush(display);
+  loop.Pump(200);
+  EXPECT_EQ(plug->confirmed, "42.");
 }
 
 TEST_F(X11ViewTest, ResizeFromTheEditorAsksTheHostsFrame)

@@ -243,10 +243,29 @@ public:
   {
     // Focus can only go to a window that is shown; asking otherwise is an X error.
     XWindowAttributes attributes{};
-    if (!mDestroyed && XGetWindowAttributes(mDisplay, mWindow, &attributes) &&
-        attributes.map_state == IsViewable)
-      XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
+    if (mDestroyed || !XGetWindowAttributes(mDisplay, mWindow, &attributes) ||
+        attributes.map_state != IsViewable)
+      return;
+    int revert = 0;
+    XGetInputFocus(mDisplay, &mFocusBefore, &revert);
+    XSetInputFocus(mDisplay, mWindow, RevertToParent, CurrentTime);
     XFlush(mDisplay);
+  }
+
+  void ReleaseKeyboardFocus() override
+  {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(mDisplay, &focus, &revert);
+    // Only while we still have it, and to a window that may have gone: errors are ignored.
+    if (!mDestroyed && focus == mWindow && mFocusBefore != None && mFocusBefore != PointerRoot)
+    {
+      auto* previous = XSetErrorHandler(IgnoreXError);
+      XSetInputFocus(mDisplay, mFocusBefore, RevertToParent, CurrentTime);
+      XSync(mDisplay, False);
+      XSetErrorHandler(previous);
+    }
+    mFocusBefore = None;
   }
 
   int GetEventFd() const override { return ConnectionNumber(mDisplay); }
@@ -360,6 +379,7 @@ private:
   cairo_surface_t* mSurface = nullptr;
   std::map<ECursor, Cursor> mCursors;
   Cursor mBlankCursor = None;
+  Window mFocusBefore = None;
 };
 } // namespace
 
