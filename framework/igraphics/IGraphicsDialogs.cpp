@@ -50,7 +50,8 @@ float ContentHeight(const IPopupMenu& menu)
 
 const IText& IGraphics::DialogText() const
 {
-  static const IText text(13.f, kTextColor, "Roboto-Regular", EAlign::Near, EVAlign::Middle);
+  // The editor's first font: the framework knows no font by name.
+  static const IText text(13.f, kTextColor, "", EAlign::Near, EVAlign::Middle);
   return text;
 }
 

@@ -229,7 +229,7 @@ struct IText
 
   float mSize = 14.f;
   IColor mFGColor = COLOR_BLACK;
-  char mFont[kMaxFontId] = "Roboto-Regular";
+  char mFont[kMaxFontId] = ""; // empty: the first font loaded
   EAlign mAlign = EAlign::Center;
   EVAlign mVAlign = EVAlign::Middle;
   float mAngle = 0.f;
@@ -337,8 +337,8 @@ struct IVStyle
   bool showLabel = true;
   bool showValue = true;
   IVColorSpec colorSpec;
-  IText labelText = IText(12.f, COLOR_BLACK, "Roboto-Regular", EAlign::Center, EVAlign::Top);
-  IText valueText = IText(12.f, COLOR_BLACK, "Roboto-Regular", EAlign::Center, EVAlign::Bottom);
+  IText labelText = IText(12.f, COLOR_BLACK, "", EAlign::Center, EVAlign::Top);
+  IText valueText = IText(12.f, COLOR_BLACK, "", EAlign::Center, EVAlign::Bottom);
   bool hideCursor = true;
   bool drawFrame = true;
   bool drawShadows = true;
