@@ -65,6 +65,9 @@ IPlugVST3::IPlugVST3(const InstanceInfo&, const Config& config) : IPlugAPIBase(c
 IPlugVST3::~IPlugVST3()
 {
   StopIdleTimer();
+  // A host may release an instance without terminating it.
+  if (mRunLoop)
+    mRunLoop->release();
   if (mComponentHandler) mComponentHandler->release();
   if (mHostContext) mHostContext->release();
 }

@@ -1,0 +1,365 @@
+#include "dsp/AutomixCore.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrovanmixer::dsp
+{
+
+namespace
+{
+
+// Fourth-order Butterworth from two second-order sections: Q = 1 / (2 sin(k pi / 8)), k = 1, 3.
+constexpr double kButterworthQ1 = 0.541196100146197;
+constexpr double kButterworthQ2 = 1.3065629648763766;
+// Band edges stay below Nyquist at low sample rates.
+constexpr double kMaxEdgeOfRate = 0.49;
+// Power added before a level is taken, so that silence gives a finite level (-140 dB, -200 dB).
+constexpr double kDetectionPowerFloor = 1e-14;
+constexpr double kEnergyPowerFloor = 1e-20;
+// Time constant of the per-tick full-band energy that feeds the full-band floor.
+constexpr double kTickEnergySeconds = 0.01;
+// A member speaks when its level stands this far above its floor.
+constexpr float kSpeakingAboveFloorDb = 6.0f;
+// Hysteresis of the level gate below the voice floor.
+constexpr float kLevelGateHysteresisDb = 3.0f;
+constexpr float kMaxRangeDb = 30.0f;
+constexpr float kMaxRideDb = 12.0f;
+// The rider measures the speech level every this many samples.
+constexpr int kRiderMeasurePeriod = 32;
+
+float PowerDb(double power) noexcept
+{
+  return static_cast<float>(10.0 * std::log10(power));
+}
+
+double OnePolePerSample(double seconds, double sampleRate) noexcept
+{
+  return seconds > 0.0 ? 1.0 - std::exp(-1.0 / (seconds * sampleRate)) : 1.0;
+}
+
+} // namespace
+
+void AutomixCore::Configure(double sampleRate, int slot, const AutomixConfig& c) noexcept
+{
+  slotIndex = slot;
+  config = c;
+  periodSamples = std::max(1, static_cast<int32_t>(std::lround(sampleRate * config.tickSeconds)));
+  periodSeconds = periodSamples / sampleRate;
+  DesignFilters(sampleRate, config);
+  bandFloor.Configure(periodSeconds, config.floorWindowSeconds, config.slowFloorSeconds,
+                      config.floorHoldSeconds);
+  fullBandFloor.Configure(periodSeconds, config.floorWindowSeconds, config.slowFloorSeconds,
+                          config.floorHoldSeconds);
+  tickEnergyCoef = 1.0 - std::exp(-periodSeconds / kTickEnergySeconds);
+  belowFloorCoef = config.belowFloorRiseSeconds > 0.0
+                       ? static_cast<float>(1.0 - std::exp(-periodSeconds / config.belowFloorRiseSeconds))
+                       : 1.0f;
+  gainCoef = 1.0 - std::exp(-periodSeconds / config.gainSmoothingSeconds);
+  const auto rate = static_cast<float>(sampleRate);
+  speechFollower.Configure(LevelFollowerConfig{rate, 0.15f, 0.5f, 0.15f, -96.0f, 0.001f, 0.15f});
+  // A gate threshold of -1 lets every sample through.
+  fullBandFollower.Configure(LevelFollowerConfig{rate, 0.05f, -1.0f, 0.02f, -96.0f, 0.001f, 0.15f});
+  rider = LevelRider{};
+  rider.Configure(rate);
+  toneAttackCoef = 1.0 - std::exp(-periodSeconds / config.attackSeconds);
+  ConfigureToneDetector(sampleRate, slot);
+  Reset();
+}
+
+void AutomixCore::DesignFilters(double sampleRate, const AutomixConfig& c) noexcept
+{
+  const double highPassHz = std::min(c.highPassHz, kMaxEdgeOfRate * sampleRate);
+  const double lowPassHz = std::min(c.lowPassHz, kMaxEdgeOfRate * sampleRate);
+  const std::array<BiquadSection, kSectionsPerChannel> band{
+      BiquadSection::HighPass(highPassHz, kButterworthQ1, sampleRate),
+      BiquadSection::HighPass(highPassHz, kButterworthQ2, sampleRate),
+      BiquadSection::LowPass(lowPassHz, kButterworthQ1, sampleRate),
+      BiquadSection::LowPass(lowPassHz, kButterworthQ2, sampleRate)};
+  filters.fill(band);
+  attackCoef = OnePolePerSample(c.attackSeconds, sampleRate);
+  releaseCoef = OnePolePerSample(c.releaseSeconds, sampleRate);
+  powerSmoothingCoef = OnePolePerSample(c.powerSmoothingSeconds, sampleRate);
+  floorInputCoef = OnePolePerSample(c.floorInputSeconds, sampleRate);
+  fastCoef = OnePolePerSample(c.fastSeconds, sampleRate);
+  ResetFilters();
+}
+
+void AutomixCore::ResetFilters() noexcept
+{
+  for (auto& channel : filters)
+    for (BiquadSection& section : channel)
+      section.Clear();
+  detectPower = slowPower = floorInputPower = fastPower = 0.0;
+}
+
+void AutomixCore::Reset() noexcept
+{
+  ResetFilters();
+  bandFloor.Restart();
+  fullBandFloor.Restart();
+  speechFollower.Clear();
+  fullBandFollower.Clear();
+  rider.Restart();
+  tickEnergySum = tickEnergy = 0.0;
+  belowFloor = 0.0f;
+  ownState = MemberState{};
+  share = GroupShareResult{};
+  riderIdle = true;
+  levelGate = false;
+  riderPhase = 0;
+  riderGate = 0.0f;
+  rideShownDb = 0.0f;
+  sampleCounter = 0;
+  gainDb = 0.0f;
+  tonePresence = 0.0f;
+  linearGain = 1.0;
+  gainStep = 0.0;
+  leadHold = floorTimer = silenceTimer = 0.0;
+  leadershipRequest = 0;
+  if (toneDetectorEnabled) toneDetector.Reset();
+}
+
+void AutomixCore::Process(const double* const* in, double* const* out, int nChannels, int nFrames,
+                          GroupView& view) noexcept
+{
+  const int n = std::max(0, nChannels);
+  const double invN = n >= 1 ? 1.0 / n : 0.0;
+  const int nDet = std::min(n, kDetectionChannels);
+  int position = 0;
+  while (position < nFrames)
+  {
+    const int chunk = std::min(periodSamples - sampleCounter, nFrames - position);
+    for (int i = position; i < position + chunk; ++i)
+    {
+      // Detection power: channel 0, and all further channels summed into the second detector.
+      double detectSum = 0.0;
+      for (int d = 0; d < nDet; ++d)
+      {
+        double x = in[d][i];
+        for (int k = 2; d == 1 && k < n; ++k)
+          x += in[k][i];
+        for (BiquadSection& section : filters[d])
+          x = section.Process(x);
+        detectSum += x * x;
+      }
+      const double ms = nDet > 0 ? detectSum * invN : 0.0;
+      detectPower += (ms - detectPower) * powerSmoothingCoef;
+      slowPower += (detectPower - slowPower) * (detectPower > slowPower ? attackCoef : releaseCoef);
+      fastPower += (ms - fastPower) * fastCoef;
+      floorInputPower += (ms - floorInputPower) * floorInputCoef;
+
+      double squares = 0.0;
+      double sum = 0.0;
+      for (int k = 0; k < n; ++k)
+      {
+        squares += in[k][i] * in[k][i];
+        sum += in[k][i];
+      }
+      const auto r = static_cast<float>(std::sqrt(squares * invN));
+      fullBandFollower.Update(r, 1.0f);
+      tickEnergySum += double{r} * double{r};
+
+      if (!riderIdle)
+      {
+        if (riderPhase == 0) rider.MeasureSpeech(speechFollower, tonePresence);
+        speechFollower.Update(r, riderGate);
+        rider.Update(riderGate);
+        riderPhase = (riderPhase + 1) % kRiderMeasurePeriod;
+      }
+
+      if (toneDetectorEnabled) toneDetector.PushSample(static_cast<float>(sum * invN));
+
+      for (int k = 0; k < n; ++k)
+        out[k][i] = in[k][i] * linearGain;
+      linearGain += gainStep;
+    }
+    position += chunk;
+    sampleCounter += chunk;
+    if (sampleCounter >= periodSamples)
+    {
+      sampleCounter = 0;
+      ControlTick(view);
+    }
+  }
+}
+
+void AutomixCore::ApplyHeldGain(const double* const* in, double* const* out, int nChannels,
+                                int nFrames) const noexcept
+{
+  for (int k = 0; k < nChannels; ++k)
+    for (int i = 0; i < nFrames; ++i)
+      out[k][i] = in[k][i] * linearGain;
+}
+
+void AutomixCore::ControlTick(GroupView& view) noexcept
+{
+  const float level = PowerDb(slowPower + kDetectionPowerFloor);
+  bandFloor.Update(PowerDb(floorInputPower + kDetectionPowerFloor));
+
+  if (toneDetectorEnabled && toneDetector.toneDetected)
+    tonePresence += static_cast<float>((1.0 - tonePresence) * toneAttackCoef);
+  else
+    tonePresence = static_cast<float>(std::max(0.0, tonePresence - periodSeconds / config.toneDecaySeconds));
+
+  ownState.active = settings.active;
+  ownState.priority = settings.priority;
+  ownState.group = settings.group;
+  ownState.floorDb = bandFloor.floorDb;
+  ownState.levelDb = level;
+  ownState.published = true;
+  ownState.referenceDb = config.slowFloorReference ? bandFloor.slowFloorDb : kScoreReferenceDb;
+  ownState.weightDb = settings.weightDb;
+  ownState.tonePresence = tonePresence;
+
+  const bool fullBandValid = fullBandFollower.IsValid();
+  const float fullBandDb = fullBandFollower.MeanSquareDb();
+
+  const double energy = tickEnergySum / periodSamples;
+  tickEnergySum = 0.0;
+  tickEnergy += (energy - tickEnergy) * tickEnergyCoef;
+  const float energyDb = PowerDb(tickEnergy + kEnergyPowerFloor);
+  fullBandFloor.Update(energyDb);
+
+  if (settings.autoNoiseFloor)
+    levelGate = true;
+  else if (!fullBandValid)
+    levelGate = false;
+  else if (fullBandDb > settings.voiceFloorDb)
+    levelGate = true;
+  else if (fullBandDb < settings.voiceFloorDb - kLevelGateHysteresisDb)
+    levelGate = false;
+
+  ownState.speaking = levelGate && level >= ownState.floorDb + kSpeakingAboveFloorDb;
+  ownState.speakingFast =
+      levelGate && PowerDb(fastPower + kDetectionPowerFloor) >= ownState.floorDb + kSpeakingAboveFloorDb;
+
+  // Below-floor pull: rises over 0.3 s as the level sinks under the voice floor, falls at once.
+  const float heardDb = fullBandValid ? std::max(energyDb, fullBandDb) : energyDb;
+  const float voiceFloorDb =
+      settings.autoNoiseFloor ? fullBandFloor.floorDb + kAutoFloorAboveNoiseDb : settings.voiceFloorDb;
+  const float pull = config.belowFloorRangeDb > 0.0f
+                         ? std::clamp((voiceFloorDb - heardDb) / config.belowFloorRangeDb, 0.0f, 1.0f)
+                         : 0.0f;
+  if (belowFloor > pull)
+    belowFloor = pull;
+  else
+    belowFloor += (pull - belowFloor) * belowFloorCoef;
+
+  ownState.leadershipRequest = leadershipRequest;
+  ++tickCount;
+  ownState.tick = tickCount;
+  view.now = tickCount;
+  ownState.projectKey = settings.projectKey;
+  ownState.range = settings.range;
+  ownState.ride = settings.ride;
+  ownState.target = settings.target;
+  ownState.settingsRevision = settings.settingsRevision;
+  ownState.gainDb = gainDb;
+
+  if (view.table != nullptr && GroupTable::IsSlotIndex(slotIndex))
+    view.table->slots[slotIndex].WriteAudioBlock(ownState);
+
+  float desiredDb = 0.0f;
+  if (settings.active)
+  {
+    share = ComputeGroupShare(view, slotIndex, ownState);
+    const float range = std::clamp(share.range, 0.0f, kMaxRangeDb);
+
+    bool floorMayMove = true;
+    if (share.quietFloors)
+      floorTimer = 0.0;
+    else
+    {
+      floorTimer += periodSeconds;
+      floorMayMove = floorTimer >= config.slowFloorTimeoutSeconds;
+    }
+    bandFloor.AdvanceSlowFloor(floorMayMove);
+
+    const bool isLeader = share.leaderSlot == slotIndex;
+    if (ownState.speakingFast && share.loudest)
+    {
+      leadHold = std::min(config.leadHoldSeconds, leadHold + periodSeconds);
+      if (leadHold >= config.leadHoldSeconds && !isLeader) leadershipRequest = share.maxRequest + 1;
+    }
+    else
+    {
+      leadHold = std::max(0.0, leadHold - 0.5 * periodSeconds); // drains at half speed
+    }
+
+    silenceTimer = share.anySpeakingFast ? 0.0 : silenceTimer + periodSeconds;
+
+    float targetDb;
+    if (share.leaderSlot >= 0 && silenceTimer >= config.silenceSeconds && !share.priorityTalker)
+      targetDb = share.releaseDb;
+    else if (isLeader)
+      targetDb = share.shareDb;
+    else
+      targetDb = share.shareDb + (-range - share.shareDb) * belowFloor;
+    targetDb = std::max(targetDb - range * tonePresence, -range);
+
+    const bool leaderAndLoudest = isLeader && share.loudest;
+    UpdateRider(leaderAndLoudest && ownState.speakingFast, share.ride, share.target);
+    const float ride = rider.outDb;
+    if (ride > 0.0f)
+    {
+      // Only the leading, loudest member is boosted.
+      rideShownDb = leaderAndLoudest ? (1.0f - tonePresence) * ride : 0.0f;
+      desiredDb = targetDb + rideShownDb;
+    }
+    else
+    {
+      // A cut reaches everybody while the rider's envelope decays.
+      rideShownDb = ride;
+      desiredDb = leaderAndLoudest ? targetDb + ride : std::max(targetDb + ride, -range);
+    }
+  }
+  else
+  {
+    share = GroupShareResult{};
+    leadHold = 0.0;
+    UpdateRider(false, 0.0f, settings.target);
+    rideShownDb = 0.0f;
+  }
+
+  gainDb += static_cast<float>((desiredDb - gainDb) * gainCoef);
+  gainStep = (std::pow(10.0, 0.05 * gainDb) - linearGain) / periodSamples;
+}
+
+void AutomixCore::UpdateRider(bool gate, float ride, float target) noexcept
+{
+  rider.rangeDb = std::isfinite(ride) ? std::clamp(ride, 0.0f, kMaxRideDb) : 0.0f;
+  if (std::isfinite(target)) rider.targetDb = target;
+  const bool idle = rider.rangeDb <= 0.0f && rider.currentDb == 0.0f;
+  if (idle && !riderIdle)
+  {
+    speechFollower.Clear(); // forget the speech level
+    riderPhase = 0;
+  }
+  riderIdle = idle;
+  riderGate = gate && !idle ? 1.0f : 0.0f;
+}
+
+GroupShareResult AutomixCore::ComputeGroupShare(GroupView& view, int ownSlot, const MemberState& own) noexcept
+{
+  GroupShareScan scan(own, ownSlot);
+  view.ForEachMember([&scan](int slot, const MemberState& member) { scan.AddMember(slot, member); });
+  return scan.Finish();
+}
+
+// A refused detector configuration switches the detector off silently; the rest of the core runs on.
+void AutomixCore::ConfigureToneDetector(double sampleRate, int slot) noexcept
+{
+  toneDetectorEnabled = config.toneDetectorEnabled;
+  if (!toneDetectorEnabled) return;
+  try
+  {
+    toneDetector.Configure(ToneConfigForSlot(sampleRate, slot));
+  }
+  catch (...)
+  {
+    toneDetectorEnabled = false;
+  }
+}
+
+} // namespace kestrovanmixer::dsp

@@ -1,0 +1,92 @@
+#include "dsp/GroupTable.h"
+
+#include <cstring>
+
+namespace kestrovanmixer::dsp
+{
+
+namespace
+{
+
+constexpr uint32_t kInUse = 1u;
+
+uint32_t GenerationOf(uint32_t claim) noexcept
+{
+  return claim >> 1;
+}
+
+// Constant-initialised, so it is zero before any instance is constructed and outlives them all.
+constinit GroupTable gProcessGroupTable{};
+
+} // namespace
+
+GroupTable& ProcessGroupTable() noexcept
+{
+  return gProcessGroupTable;
+}
+
+void GroupSlot::WriteAudioBlock(const MemberState& state) noexcept
+{
+  const uint32_t generation = GenerationOf(claim.load(std::memory_order_acquire));
+  audio.Write(PackMemberState(state, generation));
+}
+
+void GroupSlot::WriteLabelBlock(const TrackLabelBlock& block) noexcept
+{
+  LabelBlockWords words{};
+  std::array<char, kLabelNameBytes> name = block.name;
+  name[kLabelNameBytes - 1] = '\0';
+  std::memcpy(words.data(), name.data(), kLabelNameBytes);
+  words[kLabelColourWord] = block.colour;
+  words[kLabelGenerationWord] = GenerationOf(claim.load(std::memory_order_acquire));
+  label.Write(words);
+}
+
+bool GroupSlot::ReadAudioBlock(MemberState& out, uint32_t& generation) const noexcept
+{
+  const uint32_t w = claim.load(std::memory_order_acquire);
+  if ((w & kInUse) == 0) return false;
+  generation = GenerationOf(w);
+  AudioBlockWords words;
+  if (!audio.Read(words) || words[kAudioGenerationWord] != generation) return false;
+  out = UnpackMemberState(words);
+  return true;
+}
+
+bool GroupSlot::ReadLabelBlock(uint32_t generation, TrackLabelBlock& out) const noexcept
+{
+  LabelBlockWords words;
+  if (!label.Read(words) || words[kLabelGenerationWord] != generation) return false;
+  std::memcpy(out.name.data(), words.data(), kLabelNameBytes);
+  out.name[kLabelNameBytes - 1] = '\0';
+  out.colour = words[kLabelColourWord];
+  return true;
+}
+
+int GroupTable::ClaimSlot() noexcept
+{
+  for (int i = 0; i < kGroupSlots; ++i)
+  {
+    uint32_t w = slots[i].claim.load(std::memory_order_relaxed);
+    if (w & kInUse) continue;
+    // One attempt per slot: a lost race means another instance took it.
+    if (slots[i].claim.compare_exchange_strong(w, (w + 2) | kInUse, std::memory_order_acq_rel,
+                                               std::memory_order_relaxed))
+      return i;
+  }
+  return -1;
+}
+
+void GroupTable::ReleaseSlot(int slot) noexcept
+{
+  if (!IsSlotIndex(slot)) return;
+  slots[slot].claim.fetch_and(~kInUse, std::memory_order_release);
+}
+
+bool GroupTable::ReadMemberState(int slot, MemberState& out, uint32_t& generation) const noexcept
+{
+  if (!IsSlotIndex(slot)) return false;
+  return slots[slot].ReadAudioBlock(out, generation);
+}
+
+} // namespace kestrovanmixer::dsp

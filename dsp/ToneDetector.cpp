@@ -1,0 +1,438 @@
+#include "dsp/ToneDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace kestrovanmixer::dsp
+{
+namespace
+{
+
+constexpr float kTwoPi = 6.2831855f; // 2 pi rounded to single precision
+constexpr double kTinyPower = 1e-30; // keeps the dB ratios finite for empty bins
+constexpr float kNoNeighbourDb = -1000.0f;
+
+// The value at `position` of the first `count` values in ascending order, found by selection. Reorders them.
+template <typename T>
+T NthSmallest(T* values, std::size_t count, std::size_t position) noexcept
+{
+  std::nth_element(values, values + position, values + count);
+  return values[position];
+}
+
+// 10 log10 of a power ratio: the ratio is formed in double, the logarithm taken in single precision.
+float RatioDb(double numerator, double denominator) noexcept
+{
+  return 10.0f *
+         std::log10(static_cast<float>(std::max(numerator, kTinyPower) / std::max(denominator, kTinyPower)));
+}
+
+} // namespace
+
+ToneDetector::ToneDetector()
+{
+  constexpr std::uint64_t kBits = 11; // log2(kFrameSize)
+  for (std::uint64_t i = 0; i < kFrameSize; ++i)
+  {
+    std::uint64_t reversed = 0;
+    for (std::uint64_t bit = 0; bit < kBits; ++bit)
+      reversed |= ((i >> bit) & 1u) << (kBits - 1 - bit);
+    bitReverse[i] = static_cast<std::uint16_t>(reversed);
+  }
+  for (std::size_t j = 0; j < kFrameSize / 2; ++j)
+  {
+    const float angle = static_cast<float>(j) * -kTwoPi * (1.0f / static_cast<float>(kFrameSize));
+    cosTable[j] = std::cos(angle);
+    sinTable[j] = std::sin(angle);
+  }
+  Configure(ToneDetectorConfig{});
+}
+
+void ToneDetector::Configure(const ToneDetectorConfig& newConfig)
+{
+  const ToneDetectorConfig& c = newConfig;
+  if (!std::isfinite(c.sampleRate) || c.sampleRate <= 0.0f)
+    throw std::invalid_argument("detector sample rate must be positive");
+  if (!std::isfinite(c.lowHz) || !std::isfinite(c.highHz) || c.lowHz <= 0.0f || c.lowHz >= c.highHz ||
+      c.highHz > 0.5f * c.sampleRate)
+    throw std::invalid_argument("detector frequency range is invalid");
+  if (c.hop == 0 || c.hop > kFrameSize) throw std::invalid_argument("detector hop is outside the window");
+  // Subtracting after the comparison keeps guardBins + 64 from wrapping around.
+  if (c.neighbourBins < c.guardBins || c.neighbourBins - c.guardBins > kMaxNeighbourSpan)
+    throw std::invalid_argument("detector floor window exceeds its buffer");
+  if (!std::isfinite(c.binSmoothing) || c.binSmoothing <= 0.0f || c.binSmoothing > 1.0f)
+    throw std::invalid_argument("detector bin smoothing must be in (0, 1]");
+  if (c.neighbourBins == c.guardBins)
+    throw std::invalid_argument("detector floor neighbourhood must exceed its guard");
+  if (c.growingPersistence == 0) throw std::invalid_argument("detector persistence must contain frames");
+  if (c.sustainedPersistence < c.growingPersistence)
+    throw std::invalid_argument("detector sustained persistence must not be shorter than its growing one");
+
+  config = c;
+  const float scale = static_cast<float>(kFrameSize) / config.sampleRate;
+  binLo = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(scale * config.lowHz)));
+  binHi = std::min<std::uint64_t>(kMaxBin, static_cast<std::uint64_t>(std::floor(scale * config.highHz)));
+  // binLo + 2 * guardBins >= binHi, written so that a huge guardBins cannot wrap around.
+  if (binHi <= binLo || config.guardBins >= (binHi - binLo + 1) / 2)
+    throw std::invalid_argument("detector range is too narrow for its neighbourhood");
+
+  for (std::size_t i = 0; i < kFrameSize; ++i)
+    window[i] = 0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(i) / static_cast<float>(kFrameSize - 1));
+  Reset();
+}
+
+void ToneDetector::Reset() noexcept
+{
+  ring.fill(0.0f);
+  power.fill(0.0);
+  smoothedPower.fill(0.0);
+  frame.fill(0.0f);
+  writePos = 0;
+  filled = 0;
+  hopCounter = 0;
+  phaseDelay = config.phase % std::max<std::uint64_t>(config.hop, 1);
+  frameRms = 0.0f;
+  frameReady = false;
+  hopRemaining = 0;
+  sortedValid = false;
+  runLength = 0;
+  onsetCount = 0;
+  smoothedPitch = 0.0f;
+  sumDelta = 0.0f;
+  sumAbsDelta = 0.0f;
+  toneDetected = false;
+  smoothedValid = false;
+}
+
+void ToneDetector::PushSample(float x) noexcept
+{
+  if (!std::isfinite(x)) return;
+  ring[writePos] = x;
+  writePos = (writePos + 1) % kFrameSize;
+  if (filled < kFrameSize) ++filled;
+  ++hopCounter;
+  if (filled == kFrameSize)
+  {
+    if (phaseDelay > 0)
+      --phaseDelay;
+    else if (hopCounter >= config.hop)
+    {
+      hopCounter = 0;
+      AnalyseFrame();
+    }
+  }
+  if (!frameReady) return;
+  // An even share of the bins per sample, so that the last sample of the hop completes them.
+  const std::uint64_t binCount = binHi - binLo + 1;
+  UpdateProminence(binLo +
+                   binCount * (config.hop - hopRemaining + 1) / std::max<std::uint64_t>(config.hop - 1, 1));
+  if (hopRemaining > 0)
+  {
+    --hopRemaining;
+    if (hopRemaining > 0) return;
+  }
+  frameReady = false;
+  DecideFrame();
+}
+
+void ToneDetector::AnalyseFrame() noexcept
+{
+  double sumSquares = 0.0;
+  for (std::size_t i = 0; i < kFrameSize; ++i)
+  {
+    const float s = ring[(writePos + i) % kFrameSize];
+    frame[i] = s * window[i];
+    sumSquares += static_cast<double>(s) * static_cast<double>(s);
+  }
+  frameRms = static_cast<float>(std::sqrt(sumSquares / static_cast<double>(kFrameSize)));
+  for (std::size_t i = 0; i < kFrameSize; ++i)
+  {
+    fftRe[i] = frame[bitReverse[i]];
+    fftIm[i] = 0.0f;
+  }
+  Fft();
+  std::copy_n(fftRe.begin(), kBinCount, spectrumRe.begin());
+  std::copy_n(fftIm.begin(), kBinCount, spectrumIm.begin());
+  for (std::uint64_t k = binLo; k <= binHi; ++k)
+  {
+    const double re = spectrumRe[k];
+    const double im = spectrumIm[k];
+    power[k] = re * re + im * im;
+  }
+  hopRemaining = config.hop;
+  nextProminenceBin = binLo;
+  sortedValid = false;
+  frameReady = true;
+}
+
+// Radix-2 decimation in time on bit-reversed input, unscaled: X[k] = sum x[n] e^(-2 pi i n k / 2048).
+void ToneDetector::Fft() noexcept
+{
+  for (std::size_t half = 1; half < kFrameSize; half *= 2)
+  {
+    const std::size_t twiddleStride = (kFrameSize / 2) / half;
+    for (std::size_t block = 0; block < kFrameSize; block += 2 * half)
+    {
+      for (std::size_t k = 0; k < half; ++k)
+      {
+        const float wr = cosTable[k * twiddleStride];
+        const float wi = sinTable[k * twiddleStride];
+        const std::size_t upper = block + k;
+        const std::size_t lower = upper + half;
+        const float tr = wr * fftRe[lower] - wi * fftIm[lower];
+        const float ti = wr * fftIm[lower] + wi * fftRe[lower];
+        fftRe[lower] = fftRe[upper] - tr;
+        fftIm[lower] = fftIm[upper] - ti;
+        fftRe[upper] = fftRe[upper] + tr;
+        fftIm[upper] = fftIm[upper] + ti;
+      }
+    }
+  }
+}
+
+void ToneDetector::UpdateProminence(std::uint64_t upToBin) noexcept
+{
+  const std::uint64_t end = std::min(upToBin, binHi + 1);
+  for (; nextProminenceBin < end; ++nextProminenceBin)
+  {
+    const std::uint64_t k = nextProminenceBin;
+    SortNeighbourhood(k);
+    prominenceDb[k] =
+        sortedCount == 0 ? kNoNeighbourDb : RatioDb(power[k], sortedNeighbours[sortedCount / 2]);
+  }
+}
+
+// The neighbours of bin k are the bins at distances guardBins + 1 to neighbourBins on either side that lie in
+// the analysed range. Bins are visited in ascending order within a frame, so moving from k - 1 to k drops at
+// most one bin on each side and adds at most one: the sorted neighbourhood is kept up to date that way, and
+// its median is the same value a selection over the whole neighbourhood would find.
+void ToneDetector::SortNeighbourhood(std::uint64_t k) noexcept
+{
+  const std::uint64_t inner = config.guardBins + 1;
+  const std::uint64_t outer = config.neighbourBins;
+  if (sortedValid && sortedBin + 1 == k)
+  {
+    // Removals first, so that neither side ever holds more than its share of the buffer.
+    if (k >= binLo + outer + 1) // k - 1 - outer >= binLo, without wrapping below zero
+      RemoveNeighbour(power[k - 1 - outer]);
+    if (k >= binLo + inner) InsertNeighbour(power[k - inner]);
+    if (k + inner - 1 <= binHi) RemoveNeighbour(power[k + inner - 1]);
+    if (k + outer <= binHi) InsertNeighbour(power[k + outer]);
+  }
+  else
+  {
+    sortedCount = 0;
+    for (std::uint64_t d = inner; d <= outer; ++d)
+    {
+      if (k >= binLo + d) // k - d >= binLo, without wrapping below zero
+        sortedNeighbours[sortedCount++] = power[k - d];
+      if (k + d <= binHi) sortedNeighbours[sortedCount++] = power[k + d];
+    }
+    std::sort(sortedNeighbours.begin(), sortedNeighbours.begin() + static_cast<std::ptrdiff_t>(sortedCount));
+  }
+  sortedBin = k;
+  sortedValid = true;
+}
+
+void ToneDetector::InsertNeighbour(double value) noexcept
+{
+  if (sortedCount == kMaxNeighbours) return;
+  const auto first = sortedNeighbours.begin();
+  const auto last = first + static_cast<std::ptrdiff_t>(sortedCount);
+  const auto at = std::upper_bound(first, last, value);
+  std::move_backward(at, last, last + 1);
+  *at = value;
+  ++sortedCount;
+}
+
+void ToneDetector::RemoveNeighbour(double value) noexcept
+{
+  if (sortedCount == 0) return;
+  const auto first = sortedNeighbours.begin();
+  const auto last = first + static_cast<std::ptrdiff_t>(sortedCount);
+  // The value is always present; only a NaN power (an overflowed transform) could miss, and then the last
+  // entry goes, which keeps the count right.
+  const auto at = std::min(std::lower_bound(first, last, value), last - 1);
+  std::move(at + 1, last, at);
+  --sortedCount;
+}
+
+void ToneDetector::DecideFrame() noexcept
+{
+  UpdateProminence(binHi + 1);
+
+  std::uint64_t kp = binLo;
+  float peakDb = kNoNeighbourDb;
+  for (std::uint64_t k = binLo; k <= binHi; ++k)
+  {
+    if (prominenceDb[k] > peakDb) // strictly larger: the lowest bin wins a tie
+    {
+      peakDb = prominenceDb[k];
+      kp = k;
+    }
+  }
+  const float overSmoothedDb = smoothedValid ? RatioDb(power[kp], smoothedPower[kp]) : 0.0f;
+  const bool loud = frameRms >= config.minFrameRms;
+  const bool prominent = peakDb >= config.minProminenceDb;
+  const bool rising = overSmoothedDb >= config.minOverSmoothedDb;
+  const bool isolated = !HasSubharmonic(kp) && !HasHarmonicSupport(kp);
+
+  if (loud && prominent && isolated)
+  {
+    const float v = RefinePeak(kp);
+    if (runLength == 0 || std::fabs(v - smoothedPitch) > config.maxPitchJump)
+    {
+      runLength = 1;
+      smoothedPitch = v;
+      onsetCount = rising ? 1 : 0;
+      sumDelta = 0.0f;
+      sumAbsDelta = 0.0f;
+      toneDetected = false;
+    }
+    else
+    {
+      const float d = v - smoothedPitch;
+      sumAbsDelta += std::fabs(d);
+      sumDelta += d;
+      ++runLength;
+      smoothedPitch += d * config.pitchSmoothing;
+      pitchHistory[runLength % kHistorySize] = v;
+      if (runLength <= config.onsetFrames && rising) ++onsetCount;
+
+      const bool strong = peakDb >= config.strongProminenceDb;
+      const bool steady = sumAbsDelta <= config.steadiness * static_cast<float>(runLength);
+      const bool glide = sumAbsDelta > 0.0f && std::fabs(sumDelta) / sumAbsDelta >= config.glideRatio;
+      const std::uint64_t needed = strong                             ? config.strongPersistence
+                                   : onsetCount >= config.onsetFrames ? config.growingPersistence
+                                                                      : config.sustainedPersistence;
+      toneDetected = runLength >= needed && (strong || steady || glide) && CheckPitchTrack(kp);
+    }
+  }
+  else
+  {
+    runLength = 0;
+    onsetCount = 0;
+    sumDelta = 0.0f;
+    sumAbsDelta = 0.0f;
+    smoothedPitch = RefinePeak(kp);
+    toneDetected = false;
+  }
+
+  // After the decision, so that a frame's over-smoothed level is measured against the frames before it.
+  for (std::uint64_t k = binLo; k <= binHi; ++k)
+    smoothedPower[k] += (power[k] - smoothedPower[k]) * static_cast<double>(config.binSmoothing);
+  smoothedValid = true;
+}
+
+// A bin near half or a third of the peak with more than subharmonicRatio times its power means the peak is
+// an overtone of a lower note.
+bool ToneDetector::HasSubharmonic(std::uint64_t k) const noexcept
+{
+  const double threshold = static_cast<double>(config.subharmonicRatio) * std::max(power[k], kTinyPower);
+  for (const float divisor : {2.0f, 3.0f})
+  {
+    const auto s =
+        static_cast<std::uint64_t>(std::round(static_cast<float>(k) / divisor)); // halves away from 0
+    if (s < binLo || s > binHi) continue;
+    for (std::uint64_t r = 0; r <= config.toleranceBins; ++r)
+    {
+      const std::uint64_t left = s >= binLo + r ? s - r : s; // s - r >= binLo without wrapping below zero
+      const std::uint64_t right = r >= binHi - s ? binHi : s + r;
+      if (std::max(power[left], power[right]) > threshold) return true;
+    }
+  }
+  return false;
+}
+
+float ToneDetector::RefinePeak(std::uint64_t k) const noexcept
+{
+  const auto unrefined = static_cast<float>(k);
+  if (k <= binLo || k >= binHi) return unrefined;
+  const double a = power[k - 1];
+  const double b = power[k];
+  const double c = power[k + 1];
+  if (!(b >= a && b >= c && b > 0.0)) return unrefined;
+  constexpr double kTinyLogArgument = 1e-300;
+  const double la = std::log(std::max(a, kTinyLogArgument));
+  const double lb = std::log(std::max(b, kTinyLogArgument));
+  const double lc = std::log(std::max(c, kTinyLogArgument));
+  const double den = la - 2.0 * lb + lc;
+  if (!(den < 0.0)) return unrefined;
+  // Vertex of the parabola through the three log powers.
+  const double delta = 0.5 * (la - lc) / den;
+  if (!std::isfinite(delta)) return unrefined;
+  return static_cast<float>(static_cast<double>(k) + std::clamp(delta, -0.5, 0.5));
+}
+
+double ToneDetector::MaxPowerIn(std::uint64_t first, std::uint64_t last) const noexcept
+{
+  double largest = 0.0;
+  for (std::uint64_t i = first; i <= last; ++i)
+    largest = std::max(largest, power[i]);
+  return largest;
+}
+
+double ToneDetector::MaxPowerNear(std::uint64_t k) const noexcept
+{
+  const std::uint64_t tolerance = config.toleranceBins;
+  const std::uint64_t first = k > tolerance ? k - tolerance : 0; // max(k - tolerance, 0) without wrapping
+  const std::uint64_t last = k >= binHi || tolerance >= binHi - k ? binHi : k + tolerance;
+  return MaxPowerIn(first, last);
+}
+
+bool ToneDetector::HasHarmonicSupport(std::uint64_t k) const noexcept
+{
+  const double fundamental = MaxPowerNear(k);
+  if (!(fundamental > 0.0)) return false;
+  std::uint64_t examined = 0;
+  std::uint64_t supporting = 0;
+  for (std::uint64_t h = 2; h - 1 <= config.harmonicsChecked && h * k <= binHi; ++h)
+  {
+    ++examined;
+    if (RatioDb(MaxPowerNear(h * k), fundamental) > config.harmonicLevelDb) ++supporting;
+  }
+  return examined > 0 && supporting >= config.harmonicsNeeded;
+}
+
+bool ToneDetector::CheckPitchTrack(std::uint64_t k) const noexcept
+{
+  const float frequencyHz = static_cast<float>(k) * config.sampleRate / static_cast<float>(kFrameSize);
+  if (frequencyHz < config.trackLowHz || frequencyHz >= config.trackHighHz) return true;
+  const std::uint64_t n = std::min<std::uint64_t>(config.trackFrames, kHistorySize);
+  if (runLength < n + 1) return false;
+
+  std::array<float, kHistorySize> jitters;
+  float lowestCents = 0.0f;
+  float highestCents = 0.0f;
+  float previousCents = 0.0f;
+  for (std::uint64_t i = 0; i < n; ++i) // newest first
+  {
+    const float position = pitchHistory[(runLength - i) % kHistorySize];
+    const float cents = 1200.0f * std::log2(std::max(position, 1.0f));
+    lowestCents = i == 0 ? cents : std::min(lowestCents, cents);
+    highestCents = i == 0 ? cents : std::max(highestCents, cents);
+    if (i >= 1) jitters[i - 1] = std::fabs(cents - previousCents);
+    previousCents = cents;
+  }
+  if (config.maxCentsRange > 0.0f && highestCents - lowestCents > config.maxCentsRange) return false;
+
+  const bool steady = !(config.maxJitterCents > 0.0f && n > 1) ||
+                      config.maxJitterCents >= NthSmallest(jitters.data(), n - 1, (n - 1) / 2);
+  bool pure = true;
+  if (config.maxOctaveDb < 0.0f && 2 * k + 2 <= binHi)
+    pure = config.maxOctaveDb >= RatioDb(MaxPowerIn(2 * k - 2, 2 * k + 2), power[k]);
+  return config.pitchTrackMode != 0 ? (steady || pure) : (steady && pure);
+}
+
+ToneDetectorConfig ToneConfigForSlot(double sampleRate, int slot)
+{
+  ToneDetectorConfig config;
+  config.sampleRate = static_cast<float>(sampleRate);
+  config.phase = static_cast<std::uint64_t>(slot % 16) * (config.hop / 16);
+  config.highHz = static_cast<float>(std::min<double>(config.highHz, 0.45 * sampleRate));
+  config.lowHz = std::min(config.lowHz, 0.5f * config.highHz);
+  return config;
+}
+
+} // namespace kestrovanmixer::dsp

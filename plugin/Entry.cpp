@@ -1,0 +1,89 @@
+#include "plugin/Entry.h"
+
+#include <mutex>
+
+#include "framework/iplug/Config.h"
+#include "framework/vst3/Module.h"
+#include "framework/vst3/PluginFactory.h"
+#include "plugin/KestrovanMixer.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+
+using namespace Steinberg;
+
+#define KM_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace
+{
+
+const PFactoryInfo& FactoryInfo()
+{
+  static const PFactoryInfo info("Morvathine", "https://www.morvathine.com/kestrovan-mixer", "",
+                                 PFactoryInfo::kUnicode);
+  return info;
+}
+
+// Filled once per process; a factory built again after the host released the first reuses it.
+const PClassInfo2& ClassInfo()
+{
+  // INLINE_UID lays the words out in the platform's byte order: COM order on Windows, the four words
+  // big-endian elsewhere.
+  static const TUID cid = INLINE_UID(0xF2AEE70D, 0x00DE4F4E, iplug::FourCC("Mrvt"), iplug::FourCC("MrKs"));
+  static const PClassInfo2 info(cid, PClassInfo::kManyInstances, kVstAudioEffectClass, "Kestrovan-mixer",
+                                Vst::kSimpleModeSupported, "Fx|Dynamics", "", "1.0.0", "VST 3.8.1");
+  return info;
+}
+
+// Builds one instance under a process-wide lock. Nothing may throw into the host: a failed
+// construction gives no object.
+FUnknown* createInstance(void*)
+{
+  static std::mutex creationLock;
+  std::lock_guard<std::mutex> lock(creationLock);
+  try
+  {
+    auto* plug = new KestrovanMixer(iplug::InstanceInfo{});
+    return static_cast<Vst::IAudioProcessor*>(plug);
+  }
+  catch (...)
+  {
+    return nullptr;
+  }
+}
+
+} // namespace
+
+bool InitDll()
+{
+  return iplug::ModuleLoad(nullptr);
+}
+
+bool ExitDll()
+{
+  return iplug::ModuleUnload();
+}
+
+KM_EXPORT IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+  if (gPluginFactory)
+  {
+    gPluginFactory->addRef();
+    return gPluginFactory;
+  }
+  auto* factory = new (std::nothrow) CPluginFactory(FactoryInfo());
+  if (!factory) return nullptr;
+  gPluginFactory = factory;
+  factory->registerClass(&ClassInfo(), createInstance);
+  return factory;
+}
+
+#if defined(__linux__)
+KM_EXPORT bool ModuleEntry(void* sharedLibraryHandle)
+{
+  return iplug::ModuleLoad(sharedLibraryHandle);
+}
+
+KM_EXPORT bool ModuleExit()
+{
+  return iplug::ModuleUnload();
+}
+#endif

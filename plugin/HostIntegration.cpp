@@ -1,0 +1,194 @@
+// The plug-in's work with its host on the user-interface thread: REAPER's track functions, the VST3
+// channel context, the idle tick and the adoption of the group's agreed settings.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "dsp/GroupTable.h"
+#include "dsp/TrackLabel.h"
+#include "framework/vst3/IReaperHostApplication.h"
+#include "plugin/KestrovanMixer.h"
+
+using namespace iplug;
+
+namespace
+{
+
+// A host's number as an integer by truncation; NaN and values beyond the range cannot become
+// undefined behaviour.
+int TruncateToInt(double value)
+{
+  if (!(value == value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (value <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}
+
+// REAPER's name read takes no buffer size: give it far more room than any track name needs.
+constexpr size_t kReaperNameBufferBytes = 8192;
+
+} // namespace
+
+Steinberg::tresult PLUGIN_API KestrovanMixer::initialize(Steinberg::FUnknown* context)
+{
+  void* reaperHost = nullptr;
+  if (!mReaperHost && context &&
+      context->queryInterface(IReaperHostApplication::iid, &reaperHost) == Steinberg::kResultOk && reaperHost)
+  {
+    mReaperHost = static_cast<IReaperHostApplication*>(reaperHost);
+    mGetSetMediaTrackInfo_String = reinterpret_cast<reaper::GetSetMediaTrackInfo_String>(
+        mReaperHost->getReaperApi("GetSetMediaTrackInfo_String"));
+    mGetMediaTrackInfo_Value = reinterpret_cast<reaper::GetMediaTrackInfo_Value>(
+        mReaperHost->getReaperApi("GetMediaTrackInfo_Value"));
+    mColorFromNative =
+        reinterpret_cast<reaper::ColorFromNative>(mReaperHost->getReaperApi("ColorFromNative"));
+    mSetMediaTrackInfo_Value = reinterpret_cast<reaper::SetMediaTrackInfo_Value>(
+        mReaperHost->getReaperApi("SetMediaTrackInfo_Value"));
+    mGetSetMediaTrackInfo =
+        reinterpret_cast<reaper::GetSetMediaTrackInfo>(mReaperHost->getReaperApi("GetSetMediaTrackInfo"));
+  }
+  return IPlugVST3::initialize(context);
+}
+
+MediaTrack* KestrovanMixer::ReaperTrack() const
+{
+  return mReaperHost ? static_cast<MediaTrack*>(mReaperHost->getReaperParent(1)) : nullptr;
+}
+
+std::optional<int32_t> KestrovanMixer::HostTrackColour() const
+{
+  if (mReaperHost && mGetMediaTrackInfo_Value && mColorFromNative)
+  {
+    if (MediaTrack* track = ReaperTrack())
+    {
+      const int native = TruncateToInt(mGetMediaTrackInfo_Value(track, "I_CUSTOMCOLOR"));
+      if (native & 0x1000000)
+      {
+        int red = 0, green = 0, blue = 0;
+        mColorFromNative(native & 0xFFFFFF, &red, &green, &blue);
+        return red * 65536 + green * 256 + blue;
+      }
+    }
+  }
+  const unsigned channelColour = GetChannelContext().color;
+  if (channelColour != 0 && (channelColour >> 24) != 0) return static_cast<int32_t>(channelColour & 0xFFFFFF);
+  return std::nullopt;
+}
+
+void KestrovanMixer::UpdateReaperTrackFlags()
+{
+  if (mReaperFlagsState != 0) return;
+  if (!mReaperHost || !mGetMediaTrackInfo_Value || !mSetMediaTrackInfo_Value)
+  {
+    mReaperFlagsState = 3;
+    return;
+  }
+  MediaTrack* track = ReaperTrack();
+  if (!track) return;
+  // Flag 2 turns REAPER's anticipative processing off for the track: the group must run in time.
+  const int flags = TruncateToInt(mGetMediaTrackInfo_Value(track, "I_PERFFLAGS"));
+  if (flags & 2)
+  {
+    mReaperFlagsState = 2;
+    return;
+  }
+  mSetMediaTrackInfo_Value(track, "I_PERFFLAGS", static_cast<double>(flags | 2));
+  mReaperFlagsState = 1;
+}
+
+void KestrovanMixer::OnIdle()
+{
+  UpdateReaperTrackFlags();
+
+  if (mReaperHost && mGetSetMediaTrackInfo)
+  {
+    if (MediaTrack* track = ReaperTrack())
+      mProjectKey.store(reinterpret_cast<uintptr_t>(mGetSetMediaTrackInfo(track, "P_PROJECT", nullptr)),
+                        std::memory_order_relaxed);
+  }
+
+  ApplyGroupSettings();
+  PublishTrackLabel();
+
+  if (mAccentIndex.load() == 5)
+  {
+    const int32_t hostColour = HostTrackColour().value_or(-1);
+    if (hostColour != mHostColor)
+    {
+      mHostColor = hostColour;
+      mAccentChanged.store(true);
+    }
+  }
+  // Without an editor a colour change has nothing to rebuild; the next opening uses the new colour.
+  mAccentChanged.exchange(false);
+
+  WDL_String label;
+  GetHostTrackLabel(label);
+  if (!(label == mTrackLabel)) mTrackLabel = label;
+
+  RunDeferredPresetSave();
+  UpdatePresetModified();
+}
+
+void KestrovanMixer::ApplyGroupSettings()
+{
+  const uint64_t groupRevision = mGroupRevision.load(std::memory_order_acquire);
+  uint64_t ownRevision = mSettingsRevision.load(std::memory_order_acquire);
+  if (groupRevision <= ownRevision) return;
+  // Host automation may raise the own revision on the audio thread at any moment: adopt only when
+  // it has not moved since the check, else the local change is newer and the group will take it.
+  if (!mSettingsRevision.compare_exchange_strong(ownRevision, groupRevision, std::memory_order_acq_rel))
+    return;
+  const std::pair<int, float> agreed[] = {{kParamRange, mGroupRange.load(std::memory_order_relaxed)},
+                                          {kParamRide, mGroupRide.load(std::memory_order_relaxed)},
+                                          {kParamTarget, mGroupTarget.load(std::memory_order_relaxed)}};
+  for (const auto& [paramIdx, groupValue] : agreed)
+  {
+    const IParam* param = GetParam(paramIdx);
+    if (std::fabs(param->Value() - groupValue) < 0.001) continue;
+    const double normalized = std::clamp(param->ToNormalized(param->Constrain(groupValue)), 0.0, 1.0);
+    BeginInformHostOfParamChange(paramIdx);
+    SendParameterValueFromUI(paramIdx, normalized);
+    EndInformHostOfParamChange(paramIdx);
+    SendParameterValueFromDelegate(paramIdx, normalized, true);
+  }
+}
+
+void KestrovanMixer::PublishTrackLabel()
+{
+  if (mGroupSlot < 0) return;
+  WDL_String label;
+  GetHostTrackLabel(label);
+  kestrovanmixer::dsp::TrackColour colour;
+  if (const std::optional<int32_t> rgb = HostTrackColour())
+    colour = {true, static_cast<uint8_t>(*rgb >> 16), static_cast<uint8_t>(*rgb >> 8),
+              static_cast<uint8_t>(*rgb)};
+  kestrovanmixer::dsp::PublishTrackLabel(kestrovanmixer::dsp::ProcessGroupTable(), mGroupSlot, label.Get(),
+                                         colour, mPublishedLabelKey);
+}
+
+void KestrovanMixer::GetHostTrackLabel(WDL_String& label) const
+{
+  label.Clear();
+  if (mReaperHost && mGetSetMediaTrackInfo_String && mGetMediaTrackInfo_Value)
+  {
+    if (MediaTrack* track = ReaperTrack())
+    {
+      std::string name(kReaperNameBufferBytes, '\0');
+      if (mGetSetMediaTrackInfo_String(track, "P_NAME", name.data(), false))
+      {
+        name.back() = '\0';
+        const int number = TruncateToInt(mGetMediaTrackInfo_Value(track, "IP_TRACKNUMBER"));
+        if (name[0] == '\0')
+          label.SetFormatted(32, "#%d", number);
+        else
+          label.SetFormatted(560, "#%d: %s", number, name.c_str());
+        return;
+      }
+    }
+  }
+  const HostChannelInfo channel = GetChannelContext();
+  if (!channel.name.empty()) label.SetFormatted(560, "#%d: %s", channel.index, channel.name.c_str());
+}

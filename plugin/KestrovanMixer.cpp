@@ -1,0 +1,160 @@
+#include "plugin/KestrovanMixer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "framework/iplug/AppSupportPath.h"
+#include "framework/vst3/IReaperHostApplication.h"
+#include "services/FileUtil.h"
+
+using namespace iplug;
+
+namespace
+{
+
+Config MakeConfig()
+{
+  Config config;
+  config.nParams = kNumParams;
+  config.nPresets = 1;
+  config.channelIOStr = "1-1 2-2";
+  config.pluginName = "Kestrovan-mixer";
+  config.productName = "Kestrovan-mixer";
+  config.mfrName = "Morvathine";
+  config.vendorVersion = 0x00010000;
+  config.uniqueID = FourCC("MrKs");
+  config.mfrID = FourCC("Mrvt");
+  config.latency = 0;
+  config.plugDoesChunks = true;
+  config.plugType = 0;
+  config.plugHasUI = true;
+  config.plugWidth = 542;
+  config.plugHeight = 428;
+  config.plugMinWidth = 407;
+  config.plugMaxWidth = 1084;
+  config.plugMinHeight = 321;
+  config.plugMaxHeight = 856;
+  config.plugHostResize = true;
+  return config;
+}
+
+// The output guard is on unless the variable says exactly "off".
+bool OutputGuardEnabledByEnvironment()
+{
+  const char* value = std::getenv("MORVATHINE_OUTPUT_GUARD");
+  return !(value && std::strcmp(value, "off") == 0);
+}
+
+} // namespace
+
+void OutputGainDisplayFunc(double value, WDL_String& text)
+{
+  if (std::fabs(value) < 0.05)
+    text.Set("0.0 dB");
+  else
+    text.SetFormatted(32, "%+.1f dB", value);
+}
+
+KestrovanMixer::KestrovanMixer(const InstanceInfo& info) : IPlugVST3(info, MakeConfig())
+{
+  mMeterSender.Reset(48000.0);
+  mOutputGuard.enabled = OutputGuardEnabledByEnvironment();
+  InitParameters();
+  mGroupSlot = mSlotClaim.Claim();
+  mAccentIndex.store(5);
+  StartServices();
+}
+
+KestrovanMixer::~KestrovanMixer()
+{
+  // No idle tick may reach members that are being destroyed.
+  StopIdleTimer();
+  mSlotClaim.Release();
+  if (mReaperHost) mReaperHost->release();
+}
+
+void KestrovanMixer::StartServices()
+{
+  using namespace morvathine;
+  WDL_String userData;
+  AppSupportPath(userData, false);
+  updates::UpdateCheckConfig check;
+  check.productSlug = "kestrovan-mixer";
+  check.currentVersion = "1.0.0";
+  check.dataFolder = updates::MakerDataFolder(files::PathFromUtf8(userData.Get()));
+  check.feedUrl = std::string(updates::kMakerSiteBase) + "/updates.json";
+  mUpdateCheck = std::make_shared<updates::UpdateCheck>(std::move(check));
+
+  services::ServiceWorkerConfig worker;
+  worker.startDelayMs = 4000;
+  worker.startThread = true;
+  worker.periodicHook = updates::UpdateCheckHook{mUpdateCheck};
+  mServiceWorker = std::make_unique<services::ServiceWorker>(std::move(worker));
+}
+
+void KestrovanMixer::InitParameters()
+{
+  GetParam(kParamBypass)->InitBool("Bypass", false);
+  GetParam(kParamRange)->InitDouble("Range", 10., 0., 30., 0.1, "dB");
+  GetParam(kParamGroup)->InitEnum("Group", 0, {"A", "B", "C", "D"});
+  GetParam(kParamWeight)->InitDouble("Weight", 0., -12., 12., 0.1, "dB");
+  GetParam(kParamPriority)->InitBool("Priority", false);
+  GetParam(kParamRide)->InitDouble("Ride", 0., 0., 12., 0.1, "dB");
+  GetParam(kParamTarget)->InitDouble("Target", -20., -60., -6., 0.1, "dB");
+  GetParam(kParamInput)->InitDouble("Input", 0., -24., 24., 0.1, "dB");
+  GetParam(kParamVoiceFloor)->InitDouble("Voice Floor", -50., -80., 0., 0.5, "dB");
+  GetParam(kParamOutput)->InitDouble("Output", 0., -24., 24., 0.1, "");
+  GetParam(kParamOutput)->SetDisplayFunc(OutputGainDisplayFunc);
+  GetParam(kParamAutoNoiseFloor)->InitBool("Auto Noise Floor", false);
+}
+
+void KestrovanMixer::OnParamChange(int paramIdx, EParamSource, int)
+{
+  const std::atomic<float>* groupValue = paramIdx == kParamRange    ? &mGroupRange
+                                         : paramIdx == kParamRide   ? &mGroupRide
+                                         : paramIdx == kParamTarget ? &mGroupTarget
+                                                                    : nullptr;
+  if (!groupValue || mApplyingPreset.load(std::memory_order_relaxed)) return;
+  const double value = GetParam(paramIdx)->Value();
+  const double agreed = groupValue->load(std::memory_order_relaxed);
+  // A NaN on either side compares false and changes nothing.
+  if (!(std::fabs(value - agreed) > 0.05)) return;
+  // Both threads raise the revision: an atomic maximum, released after the new value was stored so
+  // that a reader that sees the revision also sees the value.
+  const uint64_t groupRevision = mGroupRevision.load(std::memory_order_acquire);
+  uint64_t current = mSettingsRevision.load(std::memory_order_relaxed);
+  while (!mSettingsRevision.compare_exchange_weak(current, std::max(current, groupRevision) + 1,
+                                                  std::memory_order_acq_rel, std::memory_order_relaxed))
+  {
+  }
+}
+
+bool KestrovanMixer::ConstrainEditorResize(int& width, int& height)
+{
+  constexpr float kAspect = 542.f / 428.f;
+  const float s = mScreenScale;
+  int maxW = 1084;
+  int maxH = 856;
+  if (s > 1.f)
+  {
+    maxW = static_cast<int>(lroundf(s * 1084.f));
+    maxH = static_cast<int>(lroundf(s * 856.f));
+  }
+  const bool inside = width >= 407 && width <= maxW && height >= 321 && height <= maxH;
+  width = width > maxW ? maxW : width < 407 ? 407 : width;
+  height = height > maxH ? maxH : height < 321 ? 321 : height;
+  const int w0 = width;
+  const int h0 = height;
+  if (static_cast<float>(width) / static_cast<float>(height) > kAspect)
+    width = static_cast<int>(lroundf(static_cast<float>(height) * kAspect));
+  else
+    height = static_cast<int>(lroundf(static_cast<float>(width) / kAspect));
+  return inside && width == w0 && height == h0;
+}
+
+bool KestrovanMixer::IsCurrentPresetFactory() const
+{
+  std::lock_guard<std::mutex> lock(mPresetMutex);
+  return mCurrentPresetIsFactory;
+}

@@ -1,0 +1,207 @@
+#pragma once
+// The plug-in: one object per instance on a microphone track. It owns the instance's DSP state, its
+// place in the process-wide group table, its preset state and its background services, and it is
+// the host's single VST3 component, processor and controller.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dsp/AutomixCore.h"
+#include "dsp/DisplayValues.h"
+#include "dsp/GroupView.h"
+#include "dsp/InputGainStage.h"
+#include "dsp/OutputGainStage.h"
+#include "dsp/OutputGuard.h"
+#include "framework/iplug/ISender.h"
+#include "framework/vst3/IPlugVST3.h"
+#include "plugin/Parameters.h"
+#include "plugin/PresetMessages.h"
+#include "plugin/ReaperApi.h"
+#include "services/PresetFile.h"
+#include "services/ServiceWorker.h"
+#include "services/UpdateCheck.h"
+
+class IReaperHostApplication;
+
+class KestrovanMixer final : public iplug::IPlugVST3
+{
+public:
+  explicit KestrovanMixer(const iplug::InstanceInfo& info);
+  ~KestrovanMixer() override;
+
+  // Any thread: the audio thread for host automation, the user-interface thread otherwise.
+  void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset) override;
+  bool ConstrainEditorResize(int& width, int& height) override;
+  bool SerializeState(iplug::IByteChunk& chunk) const override;
+  int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+
+  // Audio thread.
+  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+  void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+  void SendInputMeter(double* const* channels, int nChannels, int nFrames) noexcept;
+  // The thread that sets processing up or stops it, never during a block.
+  void OnReset() override;
+
+  Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+  // Every 20 ms on the user-interface thread.
+  void OnIdle() override;
+  void ApplyGroupSettings();
+  // Writes the track's name and colour into this instance's group slot when they changed.
+  void PublishTrackLabel();
+  void GetHostTrackLabel(WDL_String& label) const;
+
+  // Whether the current preset is a factory preset (takes mPresetMutex).
+  bool IsCurrentPresetFactory() const;
+
+  // Presets (PresetCommands.cpp), user-interface thread. Failures are reported through
+  // mPresetMessages; the wrappers without "Do" also report the standard exceptions of their work.
+  // ---------------------------------------------------------------------------------------------
+  // The user presets, read whole and sorted by name; empty when the folder cannot be listed.
+  std::vector<morvathine::presets::PresetEntry> ListUserPresets() const;
+  // The parameters a preset load keeps as they are: the channel's own bypass and the settings that
+  // the group agrees on.
+  static constexpr bool IsKeptByPresets(int paramIdx)
+  {
+    return paramIdx == kParamBypass || paramIdx == kParamRange || paramIdx == kParamRide ||
+           paramIdx == kParamTarget;
+  }
+  // Applies a preset's state record; Bypass, Range, Ride and Target keep their values, and a record
+  // that is not whole changes nothing.
+  void ApplyPreset(const morvathine::presets::PresetEntry& entry, bool isFactory);
+  void LoadUserPreset(const morvathine::presets::PresetEntry& entry);
+  void DoLoadUserPreset(const morvathine::presets::PresetEntry& entry);
+  void LoadFactoryPreset(const std::string& name);
+  void DeleteUserPreset(const morvathine::presets::PresetEntry& entry);
+  void DoDeleteUserPreset(const morvathine::presets::PresetEntry& entry);
+  std::string CurrentPresetName() const;
+  // Saves the present state under the name (trimmed) and makes it the current preset; with `ask`,
+  // asks before replacing an existing file.
+  void SaveUserPreset(const std::string& name, bool ask);
+  void DoSaveUserPreset(const std::string& name, bool ask);
+  // The values the modified test compares: the parameters that a preset load applies.
+  std::vector<double> PresetParamSnapshot() const;
+  // Idle steps, after the title: the deferred save, then the snapshot or the modified test.
+  void RunDeferredPresetSave();
+  void UpdatePresetModified();
+  // Through the open editor; dropped while it is closed.
+  void ShowPresetMessage(const std::string& caption, const std::string& text) const;
+  void SetCurrentPreset(const std::string& name, bool isFactory);
+  // Starts the modified tracking afresh: the next idle tick takes a snapshot, and the preset then
+  // counts as modified when `modifiedCarried` is set.
+  void RestartPresetTracking(bool modifiedCarried);
+
+  // The state record read whole before anything of it is applied (StateChunk.cpp).
+  struct StateRecord
+  {
+    int32_t accent = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string name;
+    bool modified = false;
+    bool factory = false;
+    std::array<double, kNumParams> values{};
+    int valueCount = 0;    // values read, at most kNumParams; the others take their defaults
+    bool complete = false; // all the record's values are there
+    int endPos = -1;       // the position just past the values when complete
+  };
+  // Nothing when the data is not a record up to its value count: the plain parameter list then.
+  static std::optional<StateRecord> ReadStateRecord(const iplug::IByteChunk& chunk, int startPos);
+  // Takes the record over; `forPreset` leaves Bypass, Range, Ride and Target untouched. An
+  // incomplete record (host state only) takes the look and the values it has, and nothing more.
+  void ApplyStateRecord(const StateRecord& record, bool forPreset);
+  // ---------------------------------------------------------------------------------------------
+
+  // Holds this instance's claim on a slot of the process-wide group table, and gives it back when
+  // it goes: also when the constructor throws after the claim.
+  struct GroupSlotClaim
+  {
+    int32_t slot = -1;
+    int32_t Claim();
+    void Release();
+    ~GroupSlotClaim() { Release(); }
+  };
+
+  // Members, in the order of their roles; the threads that touch each are given where several do.
+  GroupSlotClaim mSlotClaim;
+  kestrovanmixer::dsp::AutomixCore mCore;
+  kestrovanmixer::dsp::GroupView mAudioGroupView;
+  int32_t mGroupSlot = -1;
+  double mCoreSampleRate = 0.0;
+  bool mPrefetchMode = false;
+  // Written by the user-interface thread, read by the audio thread.
+  std::atomic<uint64_t> mProjectKey{0};
+  // Raised by both threads (an atomic maximum); read by the audio thread for every block.
+  std::atomic<uint64_t> mSettingsRevision{0};
+  // The group's agreed settings: written by the audio thread, read by the user-interface thread.
+  std::atomic<uint64_t> mGroupRevision{0};
+  std::atomic<float> mGroupRange{10.f};
+  std::atomic<float> mGroupRide{0.f};
+  std::atomic<float> mGroupTarget{-20.f};
+  std::atomic<bool> mApplyingPreset{false};
+  int32_t mReaperFlagsState = 0;
+  std::string mPublishedLabelKey;
+  kestrovanmixer::dsp::InputGainStage mInputGain;
+  kestrovanmixer::dsp::OutputGainStage mOutputGain;
+  iplug::IPeakAvgSender<1, 64> mMeterSender;
+  std::array<double, 256> mMeterScratch{};
+  double mMeterSampleRate = 0.0;
+  kestrovanmixer::dsp::DisplayValues mDisplay;
+  kestrovanmixer::dsp::GroupView mEditorGroupView;
+  bool mEditorGroupViewAttached = false;
+  bool mMetersView = false;
+  std::string mShownGroupLabel;
+  float mScreenScale = 1.f;
+  mutable std::mutex mPresetMutex;
+  std::string mCurrentPresetName;
+  bool mCurrentPresetIsFactory = false;
+  std::atomic<bool> mApplyingFactoryPreset{false};
+  std::vector<double> mPresetSnapshot;
+  bool mPresetModified = false;
+  bool mPresetModifiedCarried = false;
+  std::atomic<bool> mTakePresetSnapshot{false};
+  // A save waiting for the next idle tick, where it may ask before replacing a file.
+  std::optional<std::string> mDeferredSaveName;
+  int32_t mChunkEditorWidth = 0;
+  int32_t mChunkEditorHeight = 0;
+  // Declared before the checker: destruction drops this instance's share of the checker first, then
+  // stops and joins the worker, whose hook holds the last share.
+  std::unique_ptr<morvathine::services::ServiceWorker> mServiceWorker;
+  kestrovanmixer::dsp::OutputGuard mOutputGuard;
+  std::shared_ptr<morvathine::updates::UpdateCheck> mUpdateCheck;
+  std::atomic<int32_t> mAccentIndex{5};
+  std::atomic<bool> mAccentChanged{false};
+  int32_t mHostColor = -1;
+  WDL_String mTrackLabel;
+  std::string mShownStatus;
+  IReaperHostApplication* mReaperHost = nullptr;
+  reaper::GetSetMediaTrackInfo_String mGetSetMediaTrackInfo_String = nullptr;
+  reaper::GetMediaTrackInfo_Value mGetMediaTrackInfo_Value = nullptr;
+  reaper::ColorFromNative mColorFromNative = nullptr;
+  reaper::SetMediaTrackInfo_Value mSetMediaTrackInfo_Value = nullptr;
+  reaper::GetSetMediaTrackInfo mGetSetMediaTrackInfo = nullptr;
+  // The open editor's message boxes, set by the editor while it is open; null while it is closed,
+  // when preset messages are dropped and a save that would have to ask is not made.
+  PresetMessages* mPresetMessages = nullptr;
+
+  static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<float>::is_always_lock_free);
+
+private:
+  void InitParameters();
+  // The update checker and the worker thread that runs it.
+  void StartServices();
+  // REAPER's track of this instance, or null (also outside REAPER).
+  MediaTrack* ReaperTrack() const;
+  // The track's colour as 0xRRGGBB: REAPER's custom colour when the host is REAPER and the track has
+  // one, else the channel context's colour when it has an alpha; none otherwise.
+  std::optional<int32_t> HostTrackColour() const;
+  void UpdateReaperTrackFlags();
+};
+
+// The state chunk's magic, "QVS1" read as a big-endian number.
+inline constexpr int32_t kStateChunkMagic = 0x51565331;

@@ -1,0 +1,23 @@
+#pragma once
+// The plug-in's parameters by index; the index is also the VST3 parameter ID.
+
+enum EParams
+{
+  kParamBypass = 0,
+  kParamRange,
+  kParamGroup,
+  kParamWeight,
+  kParamPriority,
+  kParamRide,
+  kParamTarget,
+  kParamInput,
+  kParamVoiceFloor,
+  kParamOutput,
+  kParamAutoNoiseFloor,
+  kNumParams
+};
+
+class WDL_String;
+
+// The display of "Output": "0.0 dB" near zero, otherwise signed with one decimal ("+3.3 dB").
+void OutputGainDisplayFunc(double value, WDL_String& text);

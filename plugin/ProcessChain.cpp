@@ -1,0 +1,130 @@
+// The audio chain of one instance: input gain, the automatic gain of the group, output gain and the
+// guard against non-finite output; and its preparation when the host sets processing up.
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/CopyInputsToOutputs.h"
+#include "dsp/FlushToZeroScope.h"
+#include "dsp/GroupTable.h"
+#include "plugin/KestrovanMixer.h"
+
+using namespace iplug;
+using namespace kestrovanmixer::dsp;
+
+namespace
+{
+// Control tag of the input level meter in the editor.
+constexpr int kCtrlTagInputMeter = 2;
+} // namespace
+
+int32_t KestrovanMixer::GroupSlotClaim::Claim()
+{
+  slot = ProcessGroupTable().ClaimSlot();
+  return slot;
+}
+
+void KestrovanMixer::GroupSlotClaim::Release()
+{
+  if (slot >= 0) ProcessGroupTable().ReleaseSlot(slot);
+  slot = -1;
+}
+
+Steinberg::tresult PLUGIN_API KestrovanMixer::process(Steinberg::Vst::ProcessData& data)
+{
+  mPrefetchMode = data.processMode == Steinberg::Vst::kPrefetch;
+  return IPlugVST3::process(data);
+}
+
+void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
+{
+  const FlushToZeroScope flushToZero;
+  const int nIn = NChannelsConnected(kInput);
+  const int nOut = NChannelsConnected(kOutput);
+  mOutputGuard.Capture(inputs, nIn, nFrames);
+  CopyInputsToOutputs(inputs, nIn, outputs, nOut, nFrames);
+
+  const bool active = GetParam(kParamBypass)->Value() < 0.5;
+  mInputGain.Process(outputs, nOut, nFrames, active ? GetParam(kParamInput)->Value() : 0.0);
+  if (!mPrefetchMode) SendInputMeter(outputs, nOut, nFrames);
+
+  const bool coreRuns = mGroupSlot >= 0 && mCoreSampleRate > 0.0;
+  if (coreRuns && mPrefetchMode)
+  {
+    mCore.ApplyHeldGain(outputs, outputs, nOut, nFrames);
+  }
+  else if (coreRuns)
+  {
+    AutomixSettings& settings = mCore.settings;
+    // The revision first: the values read after it are at least as new as it says.
+    settings.settingsRevision = mSettingsRevision.load(std::memory_order_acquire);
+    settings.range = static_cast<float>(GetParam(kParamRange)->Value());
+    settings.ride = static_cast<float>(GetParam(kParamRide)->Value());
+    settings.target = static_cast<float>(GetParam(kParamTarget)->Value());
+    settings.voiceFloorDb = static_cast<float>(GetParam(kParamVoiceFloor)->Value());
+    settings.autoNoiseFloor = GetParam(kParamAutoNoiseFloor)->Value() >= 0.5;
+    settings.weightDb = static_cast<float>(GetParam(kParamWeight)->Value());
+    settings.priority = GetParam(kParamPriority)->Value() >= 0.5;
+    settings.active = active;
+    settings.group = GetParam(kParamGroup)->Int();
+    settings.projectKey = mProjectKey.load(std::memory_order_relaxed);
+    mCore.Process(outputs, outputs, nOut, nFrames, mAudioGroupView);
+    mDisplay.ShowCore(mCore, active, mGroupSlot);
+    if (active)
+    {
+      // The values before the revision that announces them.
+      mGroupRange.store(mCore.share.range, std::memory_order_relaxed);
+      mGroupRide.store(mCore.share.ride, std::memory_order_relaxed);
+      mGroupTarget.store(mCore.share.target, std::memory_order_relaxed);
+      mGroupRevision.store(mCore.share.settingsRevision, std::memory_order_release);
+    }
+  }
+  else if (!mPrefetchMode)
+  {
+    mDisplay.ShowNoCore();
+  }
+
+  if (active)
+  {
+    mOutputGain.SetTargetDb(GetParam(kParamOutput)->Value());
+    mOutputGain.Process(outputs, nOut, nFrames);
+  }
+  if (mOutputGuard.RestoreIfNonFinite(outputs, nOut, nFrames) && coreRuns) mCore.Reset();
+}
+
+void KestrovanMixer::SendInputMeter(double* const* channels, int nChannels, int nFrames) noexcept
+{
+  if (!(mMeterSampleRate > 0.0) || nChannels <= 0 || nFrames <= 0) return;
+  double* scratch[] = {mMeterScratch.data()};
+  for (int start = 0; start < nFrames; start += static_cast<int>(mMeterScratch.size()))
+  {
+    const int frames = std::min(static_cast<int>(mMeterScratch.size()), nFrames - start);
+    for (int k = 0; k < frames; ++k)
+    {
+      double sum = 0.0;
+      for (int c = 0; c < nChannels; ++c)
+        sum += channels[c][start + k] * channels[c][start + k];
+      mMeterScratch[static_cast<size_t>(k)] = std::sqrt(sum / nChannels);
+    }
+    mMeterSender.ProcessBlock(scratch, frames, kCtrlTagInputMeter, 1, 0);
+  }
+}
+
+void KestrovanMixer::OnReset()
+{
+  mOutputGuard.Resize(MaxNChannels(kInput), mBlockSize);
+  mInputGain.Prepare(mSampleRate);
+  mOutputGain.JumpTo(GetParam(kParamOutput)->Value());
+  mOutputGain.Prepare(mSampleRate);
+  if (mSampleRate > 0.0 && mSampleRate != mMeterSampleRate)
+  {
+    mMeterSender.Reset(mSampleRate);
+    mMeterSampleRate = mSampleRate;
+  }
+  if (mGroupSlot >= 0 && mSampleRate > 0.0 && mSampleRate != mCoreSampleRate)
+  {
+    mCore.Configure(mSampleRate, mGroupSlot, AutomixConfig{});
+    mAudioGroupView.Attach(ProcessGroupTable(), mCore.periodSeconds, kLivenessWindowSeconds);
+    mCoreSampleRate = mSampleRate;
+  }
+}

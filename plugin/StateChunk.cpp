@@ -1,0 +1,154 @@
+// The plug-in's state record: parameters, the editor's look and the current preset.
+//
+//   magic "QVS1" | version | accent | editor width | editor height | name length L | name (L bytes)
+//   | modified | factory | count N | N doubles | host bypass          (32-bit integers, little-endian)
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "plugin/KestrovanMixer.h"
+
+using namespace iplug;
+
+namespace
+{
+constexpr int32_t kStateChunkVersion = 1;
+constexpr float kEditorAspect = 542.f / 428.f;
+} // namespace
+
+bool KestrovanMixer::SerializeState(IByteChunk& chunk) const
+{
+  const int32_t accent = mAccentIndex.load();
+  const int32_t width = static_cast<int32_t>(lroundf(static_cast<float>(mEditorWidth) / mScreenScale));
+  const int32_t height = static_cast<int32_t>(lroundf(static_cast<float>(mEditorHeight) / mScreenScale));
+  std::string name;
+  {
+    std::lock_guard<std::mutex> lock(mPresetMutex);
+    name = mCurrentPresetName;
+  }
+  name.resize(std::strlen(name.c_str()));
+  const int32_t nameLength = static_cast<int32_t>(name.size());
+  const int32_t modified = mPresetModified || mPresetModifiedCarried ? 1 : 0;
+  const int32_t factory = IsCurrentPresetFactory() ? 1 : 0;
+  const int32_t count = kNumParams;
+  const int32_t bypass = GetBypassed() ? 1 : 0;
+
+  bool ok = chunk.Put(&kStateChunkMagic) && chunk.Put(&kStateChunkVersion) && chunk.Put(&accent) &&
+            chunk.Put(&width) && chunk.Put(&height) && chunk.Put(&nameLength);
+  ok = ok && (nameLength == 0 || chunk.PutBytes(name.data(), nameLength));
+  ok = ok && chunk.Put(&modified) && chunk.Put(&factory) && chunk.Put(&count);
+  for (int i = 0; ok && i < kNumParams; ++i)
+  {
+    const double value = GetParam(i)->mValue.load();
+    ok = chunk.Put(&value) != 0;
+  }
+  return ok && chunk.Put(&bypass);
+}
+
+int KestrovanMixer::UnserializeState(const IByteChunk& chunk, int startPos)
+{
+  const std::optional<StateRecord> record = ReadStateRecord(chunk, startPos);
+  if (!record) return UnserializeParams(chunk, startPos);
+  ApplyStateRecord(*record, false);
+  return record->complete ? record->endPos : -1;
+}
+
+std::optional<KestrovanMixer::StateRecord> KestrovanMixer::ReadStateRecord(const IByteChunk& chunk,
+                                                                           int startPos)
+{
+  int32_t magic = 0;
+  if (startPos < 0 || chunk.Get(&magic, startPos) < 0 || magic != kStateChunkMagic) return std::nullopt;
+
+  // Every field is read with bounds checks; the first one missing makes all that follow missing.
+  StateRecord record;
+  int pos = startPos + 4;
+  int32_t version = 0, nameLength = 0;
+  pos = chunk.Get(&version, pos);
+  pos = chunk.Get(&record.accent, pos);
+  pos = chunk.Get(&record.width, pos);
+  pos = chunk.Get(&record.height, pos);
+  pos = chunk.Get(&nameLength, pos);
+  if (pos >= 0 && nameLength > 0)
+  {
+    // A negative length gives an empty name and never moves the position backwards.
+    if (static_cast<int64_t>(pos) + nameLength > static_cast<int64_t>(chunk.Size()))
+      pos = -1;
+    else
+    {
+      const char* bytes = reinterpret_cast<const char*>(chunk.GetData() + pos);
+      record.name.assign(bytes, strnlen(bytes, static_cast<size_t>(nameLength)));
+      pos += nameLength;
+    }
+  }
+  int32_t modified = 0, factory = 0, count = 0;
+  pos = chunk.Get(&modified, pos);
+  pos = chunk.Get(&factory, pos);
+  pos = chunk.Get(&count, pos);
+  if (pos < 0 || count < 0) return std::nullopt;
+  record.modified = modified != 0;
+  record.factory = factory != 0;
+
+  // Values beyond the parameters are read and ignored.
+  for (int32_t k = 0; k < count && pos >= 0; ++k)
+  {
+    double value = 0.0;
+    pos = chunk.Get(&value, pos);
+    if (pos >= 0 && k < kNumParams) record.values[static_cast<size_t>(record.valueCount++)] = value;
+  }
+  record.complete = pos >= 0;
+  record.endPos = pos;
+  return record;
+}
+
+void KestrovanMixer::ApplyStateRecord(const StateRecord& record, bool forPreset)
+{
+  int32_t width = record.width;
+  int32_t height = record.height;
+  const bool factoryPreset = mApplyingFactoryPreset.load();
+  if (!factoryPreset)
+  {
+    const int32_t index = record.accent >= 0 && record.accent <= 5 ? record.accent : 0;
+    if (mAccentIndex.exchange(index) != index) mAccentChanged.store(true);
+  }
+  if (width > 0 && height > 0 &&
+      std::fabs(static_cast<float>(width) / static_cast<float>(height) - kEditorAspect) > 0.01f)
+  {
+    width = 542;
+    height = 428;
+  }
+  if (!factoryPreset)
+  {
+    mChunkEditorWidth = width;
+    mChunkEditorHeight = height;
+  }
+  if (!GetUI() && width > 0 && height > 0)
+  {
+    int w = static_cast<int>(lroundf(static_cast<float>(width) * mScreenScale));
+    int h = static_cast<int>(lroundf(static_cast<float>(height) * mScreenScale));
+    ConstrainEditorResize(w, h);
+    mEditorWidth = w;
+    mEditorHeight = h;
+  }
+
+  // Each parameter is written once, with its final value, so the audio thread never sees a default
+  // standing in for a value that follows; a preset never writes the parameters it keeps.
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    if (forPreset && IsKeptByPresets(i)) continue;
+    IParam* param = GetParam(i);
+    const double value = i < record.valueCount ? record.values[static_cast<size_t>(i)] : param->GetDefault();
+    param->mValue.exchange(param->Constrain(value));
+  }
+  if (!record.complete) return;
+
+  SetCurrentPreset(record.name, record.factory);
+  RestartPresetTracking(record.modified);
+
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    OnParamChange(i, kPresetRecall, -1);
+    OnParamChangeUI(i, kPresetRecall);
+  }
+}

@@ -1,0 +1,123 @@
+#include "services/FileUtil.h"
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace morvathine::files
+{
+
+std::string PathToUtf8(const fs::path& path)
+{
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+fs::path PathFromUtf8(std::string_view utf8)
+{
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+namespace
+{
+
+// Writes `contents` to `file` (truncating it) and reports whether the write and the close both
+// succeeded: a failed close may mean buffered data never reached the disk.
+bool WriteWholeFile(const fs::path& file, std::string_view contents)
+{
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) return false;
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  out.close();
+  return !out.fail();
+}
+
+// The common tail of both writers: fill the side file, then rename it over the target. The side
+// file never outlives a failure.
+bool ReplaceThroughSideFile(const fs::path& target, const fs::path& side, std::string_view contents)
+{
+  std::error_code ignored;
+  if (!WriteWholeFile(side, contents))
+  {
+    fs::remove(side, ignored);
+    return false;
+  }
+  std::error_code renameError;
+  fs::rename(side, target, renameError);
+  if (renameError)
+  {
+    fs::remove(side, ignored);
+    return false;
+  }
+  return true;
+}
+
+void CreateParentFolders(const fs::path& target)
+{
+  // A failure shows up as the failed open of the side file.
+  std::error_code ignored;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ignored);
+}
+
+} // namespace
+
+bool WriteFileViaTemp(const fs::path& path, std::string_view contents)
+{
+  CreateParentFolders(path);
+  std::uint32_t number = 0;
+  try
+  {
+    std::random_device device;
+    number = static_cast<std::uint32_t>(device());
+  }
+  catch (const std::exception&)
+  {
+    return false; // no random source: no name that is safe from other writers
+  }
+  fs::path temp = path;
+  temp += ".tmp-" + std::to_string(number);
+  return ReplaceThroughSideFile(path, temp, contents);
+}
+
+bool WriteFileViaPartial(const fs::path& path, std::string_view contents, std::string& error)
+{
+  CreateParentFolders(path);
+  fs::path side = path;
+  side += ".partial";
+  if (ReplaceThroughSideFile(path, side, contents)) return true;
+  error = "could not write " + PathToUtf8(path);
+  return false;
+}
+
+bool RemoveFile(const fs::path& path, std::string& error)
+{
+  std::error_code ec;
+  if (fs::remove(path, ec) && !ec) return true;
+  error = "could not delete " + PathToUtf8(path.filename());
+  return false;
+}
+
+std::vector<fs::path> ListFilesWithExtension(const fs::path& folder, std::string_view extension)
+{
+  std::vector<fs::path> files;
+  std::error_code ec;
+  if (!fs::is_directory(fs::status(folder, ec))) return files;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return files;
+  const fs::path wanted(extension);
+  for (; it != fs::directory_iterator();)
+  {
+    const fs::path& entry = it->path();
+    std::error_code statusError;
+    if (fs::is_regular_file(fs::status(entry, statusError)) && entry.extension().native() == wanted.native())
+      files.push_back(folder / entry.filename());
+    it.increment(ec);
+    if (ec) throw fs::filesystem_error("directory_iterator::operator++", folder, ec);
+  }
+  return files;
+}
+
+} // namespace morvathine::files

@@ -1,0 +1,42 @@
+#pragma once
+// A narrow, blocking HTTP GET: one request per call, no redirects, no cookies, a JSON accept
+// header, certificate and host-name checks always on, a body of at most kMaxBodyBytes, and one
+// failure value (status 0, empty body) for everything that goes wrong.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace morvathine::http
+{
+
+struct HttpResult
+{
+  std::int32_t status = 0; // 0 when no complete response was received
+  std::string body;        // exactly as received; empty whenever status is 0
+};
+
+inline constexpr std::size_t kMaxBodyBytes = 65536;
+inline constexpr std::int32_t kDefaultTimeoutSeconds = 8;
+inline constexpr char kUserAgent[] = "Morvathine plug-in";
+
+// Worker thread only; may block. timeoutSeconds (at least 1) bounds each step (resolving,
+// connecting, sending, waiting for the next bytes); the whole call ends within twice that, so a
+// server that trickles its answer cannot hold the caller (or an instance's teardown) for long.
+// Only http and https addresses are fetched; host names over 255 and paths over 2,047 characters
+// are refused without any traffic.
+HttpResult HttpGet(const std::string& url, std::int32_t timeoutSeconds);
+
+// HttpGet with kDefaultTimeoutSeconds: the update check's default hook.
+HttpResult DefaultHttpGet(const std::string& url);
+
+namespace detail
+{
+// Tests only: HttpGet that trusts the certificate authorities in `caFile` in place of the system's
+// store (verification stays on). Where the platform client cannot take a file it fails.
+HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
+                           const std::filesystem::path& caFile);
+} // namespace detail
+
+} // namespace morvathine::http

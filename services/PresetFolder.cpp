@@ -1,0 +1,111 @@
+#include "services/PresetFolder.h"
+
+#include "services/FileUtil.h"
+
+#include <string>
+
+namespace morvathine::presets
+{
+namespace
+{
+
+constexpr std::size_t kMaxStemBytes = 80;
+constexpr char kReplacement = '-';
+constexpr std::string_view kPresetsFolder = "Presets";
+constexpr std::string_view kFallbackStem = "Preset";
+constexpr int kHighestCandidate = 999;
+
+// Characters that Windows refuses in file names; refused everywhere so that preset files travel.
+constexpr std::string_view kReservedCharacters = "/\\:*?\"<>|";
+
+bool IsUtf8Continuation(char byte)
+{
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+char AsciiUpper(char c)
+{
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Windows device names, matched on the part before the first dot in any letter case: "con", "Aux.mix",
+// "lpt1".
+bool IsDeviceName(std::string_view stem)
+{
+  std::string base(stem.substr(0, stem.find('.')));
+  for (char& c : base)
+    c = AsciiUpper(c);
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
+         base[3] <= '9';
+}
+
+std::string PresetFileStem(std::string_view name, std::string_view fallbackStem)
+{
+  std::string stem(name);
+  for (char& c : stem)
+  {
+    if (static_cast<unsigned char>(c) < 0x20 || kReservedCharacters.find(c) != std::string_view::npos)
+      c = kReplacement;
+  }
+
+  // Cut on a character boundary: a multi-byte character that straddles the limit is dropped whole.
+  if (stem.size() > kMaxStemBytes)
+  {
+    std::size_t cut = kMaxStemBytes;
+    while (cut > 0 && IsUtf8Continuation(stem[cut]))
+      --cut;
+    stem.resize(cut);
+  }
+
+  const std::size_t first = stem.find_first_not_of(" .");
+  if (first == std::string::npos) return std::string(fallbackStem);
+  stem = stem.substr(first, stem.find_last_not_of(" .") - first + 1);
+
+  if (IsDeviceName(stem)) stem += kReplacement;
+  return stem;
+}
+
+bool CandidateIsFree(const std::filesystem::path& candidate)
+{
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(candidate, ec);
+  // A status that cannot be read counts as free: the write that follows reports any real problem.
+  return ec || !std::filesystem::exists(status);
+}
+
+} // namespace
+
+std::filesystem::path UserPresetFolder(const PresetDescriptor& descriptor,
+                                       std::string_view userDataFolderUtf8)
+{
+  return files::PathFromUtf8(userDataFolderUtf8) / files::PathFromUtf8(descriptor.folderName) /
+         files::PathFromUtf8(kPresetsFolder);
+}
+
+std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::string_view name,
+                                     std::string_view extension, std::string_view fallbackStem)
+{
+  return folder / files::PathFromUtf8(PresetFileStem(name, fallbackStem) + std::string(extension));
+}
+
+std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
+                                     std::string_view name)
+{
+  const std::string stem = PresetFileStem(name, kFallbackStem);
+  const std::string extension(descriptor.extension);
+  const std::filesystem::path first = folder / files::PathFromUtf8(stem + extension);
+  for (int n = 0; n <= kHighestCandidate; ++n)
+  {
+    const std::filesystem::path candidate =
+        n == 0 ? first : folder / files::PathFromUtf8(stem + kReplacement + std::to_string(n) + extension);
+    if (CandidateIsFree(candidate)) return candidate;
+    // Taken, unless it already holds a preset of exactly this name: then a save replaces its own file.
+    PresetEntry entry;
+    std::string ignored;
+    if (ReadPresetFile(descriptor, candidate, entry, ignored) && entry.name == name) return candidate;
+  }
+  return first;
+}
+
+} // namespace morvathine::presets

@@ -1,0 +1,32 @@
+#pragma once
+
+// Where user presets live and which file a preset name is saved to. File names follow the strictest common
+// rules (no Windows-reserved characters or device names) on every platform so that preset files can be
+// shared. User-interface thread; no locks.
+
+#include "services/PresetFile.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace morvathine::presets
+{
+
+// The per-user preset folder: the user's data folder (UTF-8, as the framework gives it), then the product's
+// folder name, then "Presets". An empty data folder gives the two components as a relative path. Nothing is
+// created here: the first write creates the folder.
+std::filesystem::path UserPresetFolder(const PresetDescriptor& descriptor,
+                                       std::string_view userDataFolderUtf8);
+
+// The folder joined with a safe file name for the preset name: reserved characters and control bytes become
+// "-", the name is cut to 80 bytes on a character boundary, spaces and dots are trimmed from both ends, an
+// empty result becomes `fallbackStem`, and a device name such as "CON" or "lpt1" gets a "-" appended.
+std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::string_view name,
+                                     std::string_view extension, std::string_view fallbackStem);
+
+// The file a save of `name` writes: the first of "<stem><ext>", "<stem>-1<ext>" ... "<stem>-999<ext>" that is
+// free or already holds a preset of exactly this name; candidate 0 when all of them are taken.
+std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
+                                     std::string_view name);
+
+} // namespace morvathine::presets

@@ -1,0 +1,71 @@
+#pragma once
+// The one background thread of a plug-in instance. After a start delay with a random part (so that
+// instances created together do not all start at once) it runs its periodic hook, then again
+// whenever the period has passed since the end of the previous pass, until its owner destroys it.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace morvathine::services
+{
+
+struct ServiceWorkerConfig
+{
+  std::int64_t startDelayMs = 4000; // fixed part of the start delay
+  bool startThread = true;
+  std::function<void()> periodicHook; // the work of one pass; may be empty
+  // Tests only: the schedule's fixed values, shortened.
+  std::uint32_t randomDelayMaxMs = 6000; // the random part is 0..this, uniformly
+  std::int64_t periodMs = 600000;        // from the end of one pass to the next
+  std::int64_t waitSliceMs = 5000;       // longest single wait between looks at the clock
+};
+
+// A uniform draw from 0..max (both included) by multiply-and-reject: the high half of x * (max + 1)
+// is the candidate, and draws whose low half falls below 2^32 mod (max + 1) are rejected, so no value
+// is favoured by the remainder.
+template <class Generator>
+std::uint32_t UniformUpTo(Generator& generator, std::uint32_t max)
+{
+  const std::uint64_t range = std::uint64_t{max} + 1;
+  const auto threshold = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % range);
+  for (;;)
+  {
+    const std::uint64_t product = std::uint64_t{static_cast<std::uint32_t>(generator())} * range;
+    if (static_cast<std::uint32_t>(product) >= threshold) return static_cast<std::uint32_t>(product >> 32);
+  }
+}
+
+class ServiceWorker
+{
+public:
+  // Owner's thread. Starts the thread when config.startThread is set; a thread that cannot start
+  // throws std::system_error.
+  explicit ServiceWorker(ServiceWorkerConfig config);
+  // Owner's thread (never the worker's own): stops the thread and joins it. A pass that is running
+  // is never interrupted, so this waits for it to end.
+  ~ServiceWorker();
+  ServiceWorker(const ServiceWorker&) = delete;
+  ServiceWorker& operator=(const ServiceWorker&) = delete;
+
+private:
+  using Clock = std::chrono::steady_clock;
+
+  void ThreadMain();
+  void RunPass();
+  // Waits up to ms; false when a stop was requested (at once when it already was).
+  bool SleepFor(std::int64_t ms);
+  // With mMutex held: waits until a stop is requested or the deadline passes.
+  void WaitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point deadline);
+
+  ServiceWorkerConfig mConfig;
+  std::mutex mMutex; // guards mStopRequested
+  std::condition_variable mWakeUp;
+  bool mStopRequested = false;
+  std::thread mThread; // last: starts once everything above exists
+};
+
+} // namespace morvathine::services

@@ -1,0 +1,244 @@
+#include "dsp/GroupShare.h"
+#include "dsp/AutomixCore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace kestrovanmixer::dsp;
+
+namespace
+{
+
+// A member scoring `score` dB (level above the -120 dB reference).
+MemberState Scoring(float score)
+{
+  MemberState m;
+  m.published = true;
+  m.levelDb = AutomixCore::kScoreReferenceDb + score;
+  m.referenceDb = AutomixCore::kScoreReferenceDb;
+  m.floorDb = AutomixCore::kScoreReferenceDb;
+  return m;
+}
+
+// The share as the member in `self` sees it, the members given in slot order 0, 1, ...
+GroupShareResult ShareOf(const std::vector<MemberState>& members, int self)
+{
+  GroupShareScan scan(members[self], self);
+  for (int slot = 0; slot < static_cast<int>(members.size()); ++slot)
+    scan.AddMember(slot, members[slot]);
+  return scan.Finish();
+}
+
+constexpr float kTwoWayShareDb = -3.0103f; // -10 log10 2
+
+} // namespace
+
+TEST(GroupShare, PowerSharesOfTheScores)
+{
+  struct Case
+  {
+    const char* what;
+    std::vector<float> scores;
+    float range;
+    std::vector<float> expectedDb;
+  };
+  const Case cases[] = {
+      {"lone member", {50}, 10, {0.0f}},
+      {"equal scores", {50, 50}, 10, {kTwoWayShareDb, kTwoWayShareDb}},
+      {"equal scores, range 2", {50, 50}, 2, {-2.0f, -2.0f}},
+      {"30, 20, 10", {30, 20, 10}, 30, {-0.4532f, -10.4532f, -20.4532f}},
+      {"30, 20, 10 within range 10", {30, 20, 10}, 10, {-0.4532f, -10.0f, -10.0f}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::vector<MemberState> members;
+    for (float s : c.scores)
+    {
+      members.push_back(Scoring(s));
+      members.back().range = c.range;
+    }
+    double powerSum = 0.0;
+    for (int self = 0; self < static_cast<int>(members.size()); ++self)
+    {
+      const GroupShareResult r = ShareOf(members, self);
+      EXPECT_NEAR(r.shareDb, c.expectedDb[self], 1e-3);
+      EXPECT_EQ(r.loudest, c.scores[self] == c.scores[0]) << "the first score is the largest";
+      EXPECT_EQ(r.memberCount, static_cast<int>(members.size()));
+      powerSum += std::pow(10.0, 0.1 * r.shareDb);
+    }
+    if (c.range == 30)
+    {
+      EXPECT_NEAR(powerSum, 1.0, 1e-4) << "shares within range add up to unity power";
+    }
+  }
+}
+
+TEST(GroupShare, PriorityTalkerWithinTwelveDbPushesTheOthersDown)
+{
+  struct Case
+  {
+    float priorityScore;
+    bool rule;
+  };
+  for (const Case c : {Case{39.0f, true}, Case{37.0f, false}})
+  {
+    SCOPED_TRACE(c.priorityScore);
+    std::vector<MemberState> members{Scoring(50), Scoring(30), Scoring(c.priorityScore),
+                                     Scoring(c.priorityScore)};
+    members[2].priority = members[3].priority = true;
+    members[2].speaking = true;
+    const GroupShareResult loud = ShareOf(members, 0);
+    EXPECT_EQ(loud.priorityTalker, c.rule);
+    if (c.rule)
+    {
+      EXPECT_FLOAT_EQ(loud.shareDb, -10.0f);
+      EXPECT_FALSE(loud.loudest);
+      EXPECT_NEAR(ShareOf(members, 2).shareDb, kTwoWayShareDb, 1e-3)
+          << "priority members share among themselves";
+      EXPECT_FLOAT_EQ(ShareOf(members, 1).shareDb, -10.0f);
+    }
+    else
+    {
+      const double others = std::pow(10.0, -2.0) + 2 * std::pow(10.0, 0.1 * (c.priorityScore - 50));
+      EXPECT_NEAR(loud.shareDb, -10.0 * std::log10(1.0 + others), 1e-4) << "everybody shares";
+      EXPECT_TRUE(loud.loudest);
+    }
+  }
+}
+
+TEST(GroupShare, NewestRevisionWinsAndEqualRevisionsGoToTheLowerSlot)
+{
+  std::vector<MemberState> members{Scoring(10), Scoring(10), Scoring(10)};
+  auto settings = [&](int slot, uint64_t revision, float range)
+  {
+    members[slot].settingsRevision = revision;
+    members[slot].range = range;
+    members[slot].ride = range / 10;
+    members[slot].target = -range;
+  };
+  settings(0, 6, 10);
+  settings(1, 7, 20);
+  settings(2, 6, 12);
+  members[1].active = false; // inactive members still carry their settings
+  for (int self : {0, 2})
+  {
+    const GroupShareResult r = ShareOf(members, self);
+    EXPECT_EQ(r.settingsRevision, 7u);
+    EXPECT_EQ(r.range, 20.0f);
+    EXPECT_EQ(r.ride, 2.0f);
+    EXPECT_EQ(r.target, -20.0f);
+  }
+  settings(2, 7, 12);
+  EXPECT_EQ(ShareOf(members, 2).range, 20.0f) << "equal revisions: slot 1 is below slot 2";
+  EXPECT_EQ(ShareOf(members, 1).range, 20.0f) << "own values count as those of the own slot";
+  settings(0, 7, 15);
+  EXPECT_EQ(ShareOf(members, 2).range, 15.0f);
+
+  members[0].range = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(ShareOf(members, 2).range, 20.0f) << "a non-finite setting is not taken over";
+}
+
+TEST(GroupShare, GroupsAndProjectsAreSeparate)
+{
+  std::vector<MemberState> members{Scoring(50), Scoring(50), Scoring(50)};
+  members[1].group = 1;
+  members[2].projectKey = 99;
+  const GroupShareResult r = ShareOf(members, 0);
+  EXPECT_EQ(r.memberCount, 1);
+  EXPECT_FLOAT_EQ(r.shareDb, 0.0f);
+}
+
+TEST(GroupShare, LeaderIsTheLargestRequestAndTheLowerSlotOnATie)
+{
+  struct Case
+  {
+    std::vector<uint64_t> requests;
+    int leader;
+    uint64_t maxRequest;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, -1, 0},
+      {{0, 5, 5}, 1, 5},
+      {{3, 5, 4}, 1, 5},
+      {{0, 0, 1}, 2, 1},
+  };
+  for (const Case& c : cases)
+  {
+    std::vector<MemberState> members;
+    for (uint64_t request : c.requests)
+    {
+      members.push_back(Scoring(20));
+      members.back().leadershipRequest = request;
+    }
+    const GroupShareResult r = ShareOf(members, 0);
+    EXPECT_EQ(r.leaderSlot, c.leader);
+    EXPECT_EQ(r.maxRequest, c.maxRequest);
+    EXPECT_FLOAT_EQ(r.releaseDb, c.leader == 0 ? 0.0f : -10.0f);
+  }
+}
+
+TEST(GroupShare, ToneLowersAnotherMembersScoreButNotOnesOwnShare)
+{
+  std::vector<MemberState> members{Scoring(10), Scoring(20)};
+  members[1].tonePresence = 1.0f;
+  members[1].speakingFast = true;
+  const GroupShareResult quiet = ShareOf(members, 0);
+  EXPECT_TRUE(quiet.loudest) << "a full tone scores at most 0";
+  EXPECT_NEAR(quiet.shareDb, -10.0 * std::log10(1.0 + std::pow(10.0, -1.0)), 1e-4);
+  EXPECT_TRUE(quiet.anySpeakingFast);
+  EXPECT_FALSE(quiet.quietFloors) << "a tone anywhere keeps the floors from counting as quiet";
+
+  const GroupShareResult toned = ShareOf(members, 1);
+  EXPECT_FALSE(toned.loudest);
+  EXPECT_NEAR(toned.shareDb, -10.0 * std::log10(1.0 + std::pow(10.0, -1.0)), 1e-4)
+      << "its own entry keeps its full score of 20 against 10";
+}
+
+TEST(GroupShare, QuietFloorsUseTheMedianFloorDistance)
+{
+  struct Case
+  {
+    std::vector<float> distances;
+    bool quiet;
+  };
+  const Case cases[] = {
+      {{5.9f}, true},
+      {{6.0f}, false},
+      {{0, 0, 50}, true},
+      {{0, 50, 50}, false},
+      {{0, 4, 7.9f, 50}, true}, // mean of 4 and 7.9
+      {{0, 4.1f, 7.9f, 50}, false},
+  };
+  for (const Case& c : cases)
+  {
+    std::vector<MemberState> members;
+    for (float d : c.distances)
+    {
+      members.push_back(Scoring(20));
+      members.back().floorDb = AutomixCore::kScoreReferenceDb + d;
+    }
+    EXPECT_EQ(ShareOf(members, 0).quietFloors, c.quiet) << ::testing::PrintToString(c.distances);
+  }
+}
+
+TEST(GroupShare, NonFiniteMembersAreLeftOutAndAnEmptyListIsNeutral)
+{
+  MemberState member = Scoring(20);
+  member.range = 30.0f;
+  std::vector<MemberState> members(kGroupSlots, member);
+  members[3].levelDb = std::numeric_limits<float>::infinity();
+  members[4].floorDb = std::numeric_limits<float>::quiet_NaN();
+  GroupShareResult r = ShareOf(members, 1);
+  EXPECT_EQ(r.memberCount, kGroupSlots - 2);
+  EXPECT_NEAR(r.shareDb, -10.0 * std::log10(kGroupSlots - 2.0), 1e-3);
+
+  GroupShareScan empty(Scoring(20), 0);
+  const GroupShareResult none = empty.Finish();
+  EXPECT_EQ(none.shareDb, 0.0f);
+  EXPECT_EQ(none.releaseDb, 0.0f);
+  EXPECT_EQ(none.leaderSlot, -1);
+}

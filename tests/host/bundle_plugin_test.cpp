@@ -1,0 +1,175 @@
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "tests/host/BundleFixture.h"
+#include "tools/host/AudioBuffers.h"
+#include "tools/host/Utf16.h"
+
+namespace
+{
+
+using namespace Steinberg;
+using kmhost::AudioBuffers;
+
+TEST_F(BundleTest, ParameterInfoAndTexts)
+{
+  auto instance = NewInstance();
+  const auto params = instance->Parameters();
+  ASSERT_EQ(params.size(), 12u);
+  const char* names[] = {"Bypass", "Range", "Group",       "Weight", "Priority",        "Ride",
+                         "Target", "Input", "Voice Floor", "Output", "Auto Noise Floor"};
+  for (int i = 0; i < 11; ++i)
+  {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(params[static_cast<size_t>(i)].id, static_cast<Vst::ParamID>(i));
+    EXPECT_EQ(kmhost::ToUtf8(params[static_cast<size_t>(i)].title, 128), names[i]);
+  }
+  const Vst::ParameterInfo& hostBypass = params[11];
+  EXPECT_EQ(hostBypass.id, 65536u);
+  EXPECT_EQ(kmhost::ToUtf8(hostBypass.title, 128), "Bypass");
+  EXPECT_TRUE(hostBypass.flags & Vst::ParameterInfo::kIsBypass);
+  EXPECT_EQ(params[2].stepCount, 3);
+  EXPECT_TRUE(params[2].flags & Vst::ParameterInfo::kIsList);
+  EXPECT_EQ(params[1].stepCount, 0);
+  EXPECT_DOUBLE_EQ(params[1].defaultNormalizedValue, 10.0 / 30.0);
+  EXPECT_EQ(kmhost::ToUtf8(params[1].units, 128), "dB");
+
+  EXPECT_EQ(instance->ParamText(65536, 1.0), "on");
+  EXPECT_EQ(instance->ParamText(65536, 0.0), "off");
+  EXPECT_EQ(instance->ParamText(2, 1.0), "D");
+  EXPECT_EQ(instance->ParamText(9, 0.5), "0.0 dB");
+  EXPECT_EQ(instance->ParamText(9, 1.0), "+24.0 dB");
+  EXPECT_EQ(instance->ParamText(8, 0.0), "-80.0");
+  EXPECT_EQ(instance->ParamFromText(6, "-33"), 0.5);
+  EXPECT_EQ(instance->ParamFromText(2, "C"), 2.0 / 3.0);
+  EXPECT_FALSE(instance->ParamFromText(6, "loud"));
+  EXPECT_EQ(instance->NormalizedToPlain(8, 0.5), -40.0);
+  EXPECT_EQ(instance->PlainToNormalized(1, 15.0), 0.5);
+  EXPECT_EQ(instance->ParamNormalized(6), 40.0 / 54.0);
+  EXPECT_FALSE(instance->ParamText(11, 0.0));
+}
+
+TEST_F(BundleTest, StateRoundTripThroughTheHost)
+{
+  auto writer = NewInstance();
+  ASSERT_EQ(writer->SetParamNormalized(1, 0.5), kResultOk);     // Range 15
+  ASSERT_EQ(writer->SetParamNormalized(2, 1.0), kResultOk);     // Group D
+  ASSERT_EQ(writer->SetParamNormalized(65536, 1.0), kResultOk); // host bypass on
+  std::vector<uint8_t> state;
+  ASSERT_EQ(writer->GetState(state), kResultOk);
+  ASSERT_EQ(state.size(), 132u); // the record with an empty name, and the framework's bypass copy
+  int32_t magic = 0, bypassCopy = 0;
+  std::memcpy(&magic, state.data(), 4);
+  std::memcpy(&bypassCopy, state.data() + 128, 4);
+  EXPECT_EQ(magic, 0x51565331);
+  EXPECT_EQ(bypassCopy, 1);
+
+  auto reader = NewInstance();
+  ASSERT_EQ(reader->SetState(state), kResultOk);
+  EXPECT_DOUBLE_EQ(*reader->ParamNormalized(1), 0.5);
+  EXPECT_DOUBLE_EQ(*reader->ParamNormalized(2), 1.0);
+  EXPECT_EQ(*reader->ParamNormalized(65536), 1.0);
+  EXPECT_GE(reader->Handler().Count(kmhost::ComponentHandler::Kind::kRestart), 1);
+}
+
+TEST_F(BundleTest, DamagedStatesAreRefusedOrReadSafely)
+{
+  auto instance = NewInstance();
+  std::vector<uint8_t> good;
+  ASSERT_EQ(instance->GetState(good), kResultOk);
+
+  // Cut inside the values: refused.
+  std::vector<uint8_t> truncated(good.begin(), good.begin() + 60);
+  EXPECT_NE(instance->SetState(truncated), kResultOk);
+  EXPECT_NE(instance->SetState({}), kResultOk);
+
+  // No magic: the plain list of eleven doubles, NaN turned into the default.
+  std::vector<double> plain = {0, 15, 1, 2, 0, 3, std::numeric_limits<double>::quiet_NaN(), -3, -60, 2, 0};
+  std::vector<uint8_t> bytes(plain.size() * 8);
+  std::memcpy(bytes.data(), plain.data(), bytes.size());
+  ASSERT_EQ(instance->SetState(bytes), kResultOk);
+  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(1), 0.5);
+  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(6), 40.0 / 54.0);
+
+  // A record whose values are non-finite: defaults in their place.
+  std::vector<uint8_t> poisoned = good;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int i = 0; i < 11; ++i)
+    std::memcpy(poisoned.data() + 36 + 8 * i, &nan, 8);
+  ASSERT_EQ(instance->SetState(poisoned), kResultOk);
+  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(1), 10.0 / 30.0);
+  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(6), 40.0 / 54.0);
+}
+
+// A block of a ramp through one instance: with the plug-in passing audio through, out equals in.
+template <typename Sample>
+void ExpectPassThrough(kmhost::Instance& instance, int channels, int frames)
+{
+  AudioBuffers<Sample> in(channels, frames);
+  AudioBuffers<Sample> out(channels, frames);
+  for (int c = 0; c < channels; ++c)
+    for (int i = 0; i < frames; ++i)
+      in.Channel(c)[i] = static_cast<Sample>(0.001 * i - 0.3 * c);
+  ASSERT_EQ(instance.Process(in.Channels(), channels, out.Channels(), channels, frames), kResultOk);
+  for (int c = 0; c < channels; ++c)
+    for (int i = 0; i < frames; ++i)
+      ASSERT_EQ(out.Channel(c)[i], in.Channel(c)[i]) << "channel " << c << " frame " << i;
+}
+
+TEST_F(BundleTest, PassesAudioThroughIn32And64BitMonoAndStereo)
+{
+  for (int channels : {1, 2})
+  {
+    for (Vst::SymbolicSampleSizes size : {Vst::kSample32, Vst::kSample64})
+    {
+      SCOPED_TRACE(testing::Message()
+                   << channels << " channels, " << (size == Vst::kSample32 ? 32 : 64) << " bit");
+      auto instance = NewInstance();
+      ASSERT_EQ(instance->Start(channels, 48000.0, 512, size), kResultOk);
+      if (size == Vst::kSample32)
+      {
+        ExpectPassThrough<float>(*instance, channels, 512);
+        ExpectPassThrough<float>(*instance, channels, 1);
+        ExpectPassThrough<float>(*instance, channels, 1300); // longer than prepared
+      }
+      else
+      {
+        ExpectPassThrough<double>(*instance, channels, 512);
+        ExpectPassThrough<double>(*instance, channels, 7);
+      }
+      AudioBuffers<float> none(channels, 0);
+      EXPECT_EQ(instance->Process(none.Channels(), channels, none.Channels(), channels, 0), kResultOk);
+    }
+  }
+}
+
+TEST_F(BundleTest, BusArrangementsAreMonoOrStereoInEqualsOut)
+{
+  auto instance = NewInstance();
+  EXPECT_EQ(instance->SetBusArrangements(1, 1), kResultTrue);
+  EXPECT_EQ(instance->SetBusArrangements(2, 2), kResultTrue);
+  EXPECT_NE(instance->SetBusArrangements(1, 2), kResultTrue);
+  EXPECT_EQ(instance->Processor()->canProcessSampleSize(Vst::kSample64), kResultTrue);
+}
+
+TEST_F(BundleTest, NoInputGivesSilenceAndHostBypassPassesInput)
+{
+  auto instance = NewInstance();
+  ASSERT_EQ(instance->Start(2, 48000.0, 64, Vst::kSample32), kResultOk);
+  AudioBuffers<float> in(2, 64), out(2, 64);
+  in.Fill(0.25f);
+  out.Fill(9.f);
+  kmhost::ProcessOptions noInput;
+  noInput.inputBus = kmhost::InputBus::kAbsent;
+  ASSERT_EQ(instance->Process(in.Channels(), 2, out.Channels(), 2, 64, noInput), kResultOk);
+  EXPECT_EQ(out.Channel(1)[10], 0.f);
+
+  instance->InputChanges().Add(65536, 0, 1.0);
+  ASSERT_EQ(instance->Process(in.Channels(), 2, out.Channels(), 2, 64), kResultOk);
+  EXPECT_EQ(out.Channel(0)[63], 0.25f);
+  EXPECT_EQ(*instance->ParamNormalized(65536), 1.0);
+}
+
+} // namespace

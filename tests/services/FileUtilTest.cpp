@@ -1,0 +1,190 @@
+#include "services/FileUtil.h"
+#include "tests/services/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace morvathine::files;
+using morvathine::testing::ReadBytes;
+using morvathine::testing::TempFolder;
+using morvathine::testing::WriteBytes;
+
+namespace
+{
+
+// Names in `folder` other than `keep`: what a writer left behind.
+std::vector<std::string> Leftovers(const fs::path& folder, const std::string& keep)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename() != keep) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+} // namespace
+
+TEST(ReadSmallFile, SizesAndKinds)
+{
+  TempFolder tmp;
+  WriteBytes(tmp / "exact", std::string(kMaxSmallFileBytes, 'x'));
+  WriteBytes(tmp / "over", std::string(kMaxSmallFileBytes + 1, 'x'));
+  WriteBytes(tmp / "empty", "");
+  WriteBytes(tmp / "bytes", std::string("a\r\n\0b\xff", 6));
+  fs::create_directory(tmp / "folder");
+  fs::create_symlink(tmp / "bytes", tmp / "link");
+
+  EXPECT_EQ(ReadSmallFile(tmp / "exact"), std::string(kMaxSmallFileBytes, 'x'));
+  EXPECT_EQ(ReadSmallFile(tmp / "over"), std::nullopt);
+  EXPECT_EQ(ReadSmallFile(tmp / "empty"), std::string());
+  EXPECT_EQ(ReadSmallFile(tmp / "bytes"), std::string("a\r\n\0b\xff", 6)); // binary, byte for byte
+  EXPECT_EQ(ReadSmallFile(tmp / "link"), std::string("a\r\n\0b\xff", 6));
+  EXPECT_EQ(ReadSmallFile(tmp / "missing"), std::nullopt);
+  EXPECT_EQ(ReadSmallFile(tmp / "folder"), std::nullopt);
+}
+
+TEST(ReadSmallFile, NamedPipeGivesNothingWithoutBlocking)
+{
+  // A pipe with no writer would block a plain open for reading forever.
+  TempFolder tmp;
+  ASSERT_EQ(::mkfifo((tmp / "updates.json").c_str(), 0600), 0);
+  EXPECT_EQ(ReadSmallFile(tmp / "updates.json"), std::nullopt);
+}
+
+TEST(WriteFileViaPartial, CreatesFoldersReplacesAndOverwritesStaleSideFile)
+{
+  TempFolder tmp;
+  const fs::path target = tmp / "a" / "b" / "Foo.qvpreset";
+  std::string error = "untouched";
+  ASSERT_TRUE(WriteFileViaPartial(target, "first", error));
+  EXPECT_EQ(ReadBytes(target), "first");
+
+  WriteBytes(tmp / "a" / "b" / "Foo.qvpreset.partial", "stale side file that is longer");
+  ASSERT_TRUE(WriteFileViaPartial(target, std::string("se\0cond\r\n", 9), error));
+  EXPECT_EQ(ReadBytes(target), std::string("se\0cond\r\n", 9));
+  EXPECT_EQ(error, "untouched");
+  EXPECT_TRUE(Leftovers(target.parent_path(), "Foo.qvpreset").empty());
+}
+
+TEST(WriteFileViaPartial, FailuresReportThePathAndLeaveNoSideFile)
+{
+  TempFolder tmp;
+  struct Case
+  {
+    const char* what;
+    fs::path target;
+  };
+  fs::create_directories(tmp / "folder" / "Foo.qvpreset");
+  WriteBytes(tmp / "file", "a regular file where a folder is needed");
+  const Case cases[] = {
+      {"target is a folder", tmp / "folder" / "Foo.qvpreset"},
+      {"parent is a regular file", tmp / "file" / "Foo.qvpreset"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    EXPECT_FALSE(WriteFileViaPartial(c.target, "x", error));
+    EXPECT_EQ(error, "could not write " + c.target.string());
+    EXPECT_FALSE(fs::exists(fs::path(c.target) += ".partial"));
+  }
+  EXPECT_TRUE(fs::is_directory(tmp / "folder" / "Foo.qvpreset"));
+  EXPECT_EQ(ReadBytes(tmp / "file"), "a regular file where a folder is needed");
+}
+
+TEST(WriteFileViaTemp, ReplacesTheTargetAndLeavesNoTemporary)
+{
+  TempFolder tmp;
+  const fs::path target = tmp / "new" / "updates.json";
+  ASSERT_TRUE(WriteFileViaTemp(target, "one"));
+  ASSERT_TRUE(WriteFileViaTemp(target, "two"));
+  EXPECT_EQ(ReadBytes(target), "two");
+  EXPECT_TRUE(Leftovers(target.parent_path(), "updates.json").empty());
+}
+
+TEST(WriteFileViaTemp, FailuresLeaveNoTemporary)
+{
+  TempFolder tmp;
+  fs::create_directories(tmp / "folder" / "updates.json");
+  WriteBytes(tmp / "file", "");
+  EXPECT_FALSE(WriteFileViaTemp(tmp / "folder" / "updates.json", "x")); // rename over a folder fails
+  EXPECT_TRUE(Leftovers(tmp / "folder", "updates.json").empty());
+  EXPECT_FALSE(WriteFileViaTemp(tmp / "file" / "updates.json", "x")); // the folder is a file
+}
+
+TEST(WriteFileViaTemp, FailedWriteKeepsTheTargetWhole)
+{
+  // Running as root, permissions cannot make a write fail; a file-size limit can. It applies to the
+  // whole process, so the write runs in a child.
+  TempFolder tmp;
+  const fs::path target = tmp / "updates.json";
+  WriteBytes(target, "old content");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+    const rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    // 1000 bytes sit in the stream's buffer until the close; 100000 fail in the write itself.
+    const bool written = WriteFileViaTemp(target, std::string(1000, 'n')) ||
+                         WriteFileViaTemp(target, std::string(100000, 'n'));
+    ::_exit(written ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reported success";
+  EXPECT_EQ(ReadBytes(target), "old content");
+  EXPECT_TRUE(Leftovers(tmp.Path(), "updates.json").empty());
+}
+
+TEST(RemoveFile, RemovesOrNamesTheFileAlone)
+{
+  TempFolder tmp;
+  WriteBytes(tmp / "presets" / "Foo.qvpreset", "x");
+  WriteBytes(tmp / "full" / "inside", "x");
+  std::string error = "untouched";
+  EXPECT_TRUE(RemoveFile(tmp / "presets" / "Foo.qvpreset", error));
+  EXPECT_EQ(error, "untouched");
+  EXPECT_FALSE(fs::exists(tmp / "presets" / "Foo.qvpreset"));
+
+  EXPECT_FALSE(RemoveFile(tmp / "presets" / "Foo.qvpreset", error));
+  EXPECT_EQ(error, "could not delete Foo.qvpreset");
+  EXPECT_FALSE(RemoveFile(tmp / "full", error));
+  EXPECT_EQ(error, "could not delete full");
+  EXPECT_TRUE(fs::exists(tmp / "full" / "inside"));
+}
+
+TEST(ListFilesWithExtension, ListsRegularFilesWithTheExactExtension)
+{
+  TempFolder tmp;
+  for (const char* name : {"Foo.qvpreset", "Foo.bar.qvpreset", "Foo.QVPRESET", ".qvpreset",
+                           "Foo.qvpreset.partial", "qvpreset", "Target.txt"})
+    WriteBytes(tmp / name, "x");
+  fs::create_directory(tmp / "Bar.qvpreset");
+  fs::create_symlink(tmp / "Target.txt", tmp / "Link.qvpreset");
+  fs::create_symlink(tmp / "Bar.qvpreset", tmp / "FolderLink.qvpreset");
+  fs::create_symlink(tmp / "gone", tmp / "Dangling.qvpreset");
+
+  std::vector<fs::path> listed = ListFilesWithExtension(tmp.Path(), ".qvpreset");
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed,
+            (std::vector<fs::path>{tmp / "Foo.bar.qvpreset", tmp / "Foo.qvpreset", tmp / "Link.qvpreset"}));
+
+  EXPECT_TRUE(ListFilesWithExtension(tmp / "missing", ".qvpreset").empty());
+  EXPECT_TRUE(ListFilesWithExtension(tmp / "Foo.qvpreset", ".qvpreset").empty()); // a file, not a folder
+}
+
+TEST(PathConversions, RoundTripUtf8)
+{
+  const std::string name = "Pr\xc3\xa9set \xe2\x82\xac/\xf0\x9f\x8e\xa4.qvpreset";
+  EXPECT_EQ(PathToUtf8(PathFromUtf8(name)), name);
+  EXPECT_EQ(PathFromUtf8(name).filename(), PathFromUtf8("\xf0\x9f\x8e\xa4.qvpreset"));
+}

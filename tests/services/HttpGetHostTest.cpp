@@ -1,0 +1,140 @@
+#include "services/Http.h"
+#include "tests/services/support/LocalTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace morvathine::http;
+using morvathine::testing::LocalTestServer;
+
+namespace
+{
+
+class HttpGetTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite() { server = new LocalTestServer(); }
+  static void TearDownTestSuite()
+  {
+    delete server;
+    server = nullptr;
+  }
+
+  static HttpResult Get(const std::string& listener, const std::string& path, int timeoutSeconds = 5)
+  {
+    return detail::HttpGetTrusting(server->Url(listener, path), timeoutSeconds, server->CaFile());
+  }
+
+  static LocalTestServer* server;
+};
+
+LocalTestServer* HttpGetTest::server = nullptr;
+
+} // namespace
+
+TEST_F(HttpGetTest, ReturnsStatusAndBodyAsReceived)
+{
+  struct Case
+  {
+    const char* path;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"/exact", 200, std::string(kMaxBodyBytes, 'a')},
+      {"/chunked", 200, "{\"a\":[1,2]}"},
+      {"/redirect", 301, "moved"}, // not followed
+      {"/found", 302, ""},
+      {"/missing", 404, "not here"},
+      {"/nocontent", 204, ""},
+      {"/empty", 200, ""},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.path);
+    const HttpResult result = Get("https", c.path);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.body, c.body);
+  }
+}
+
+TEST_F(HttpGetTest, EveryFailureIsStatusZeroWithEmptyBody)
+{
+  struct Case
+  {
+    const char* listener;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"https", "/oversize"},         // one byte over the limit, announced
+      {"https", "/oversize-chunked"}, // one byte over the limit, not announced
+      {"https", "/truncated"},        // the connection closes mid-body
+      {"untrusted", "/exact"},        // a certificate from no trusted authority
+      {"wronghost", "/exact"},        // a trusted certificate for another host name
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.listener) + c.path);
+    const HttpResult result = Get(c.listener, c.path);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.body, "");
+  }
+}
+
+TEST_F(HttpGetTest, TheSystemStoreDoesNotTrustTheTestAuthority)
+{
+  EXPECT_EQ(HttpGet(server->Url("https", "/exact"), 5).status, 0);
+}
+
+TEST_F(HttpGetTest, SilentOrTricklingServersEndTheCallWithinItsDeadline)
+{
+  // With a one-second step the whole call ends within two seconds; the bound below is generous
+  // against a loaded machine while the trickling answer alone would take 200 seconds.
+  for (const char* path : {"/stall-headers", "/stall", "/trickle"})
+  {
+    SCOPED_TRACE(path);
+    const auto start = std::chrono::steady_clock::now();
+    const HttpResult result = Get("https", path, 1);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.body, "");
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
+  }
+}
+
+TEST_F(HttpGetTest, SendsOneHttp11GetWithItsHeadersAndNoCookies)
+{
+  ASSERT_EQ(Get("https", "/setcookie").status, 200); // a later request must not carry it
+  const HttpResult result = Get("https", "/echo");
+  ASSERT_EQ(result.status, 200);
+  EXPECT_EQ(result.body.rfind("GET /echo HTTP/1.1\r\n", 0), 0u) << result.body;
+  EXPECT_NE(result.body.find("User-Agent: Morvathine plug-in\n"), std::string::npos) << result.body;
+  EXPECT_NE(result.body.find("Accept: application/json\n"), std::string::npos) << result.body;
+  EXPECT_EQ(result.body.find("Cookie"), std::string::npos) << result.body;
+  EXPECT_EQ(result.body.find("Content-Length"), std::string::npos) << result.body;
+  EXPECT_EQ(result.body.find("Accept-Encoding"), std::string::npos) << result.body;
+}
+
+TEST_F(HttpGetTest, PlainHttpAndTheDefaultTimeout)
+{
+  const HttpResult result = DefaultHttpGet(server->Url("http", "/chunked"));
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(result.body, "{\"a\":[1,2]}");
+}
+
+TEST_F(HttpGetTest, RefusesAddressesOutsideItsLimitsWithoutTraffic)
+{
+  const std::string longPath = "/" + std::string(2046, 'p');
+  EXPECT_EQ(Get("https", longPath).status, 404); // 2,047 characters still go out
+  for (const std::string& url :
+       {std::string(), std::string("127.0.0.1/exact"), server->Url("https", longPath + "p"),
+        std::string("ftp://127.0.0.1/exact"), std::string("file:///etc/hostname"),
+        "https://" + std::string(256, 'h') + "/", std::string("http://127.0.0.1:1/")})
+  {
+    SCOPED_TRACE(url.substr(0, 40));
+    const HttpResult result = HttpGet(url, 5);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.body, "");
+  }
+}

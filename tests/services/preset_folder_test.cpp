@@ -1,0 +1,147 @@
+#include "services/PresetFolder.h"
+
+#include "preset_test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using morvathine::presets::PresetFilePath;
+using morvathine::presets::PresetSavePath;
+using morvathine::presets::UserPresetFolder;
+using presettest::kDescriptor;
+using presettest::PresetText;
+using presettest::TempFolder;
+
+std::string FileNameFor(std::string_view name)
+{
+  const std::u8string fileName = PresetFilePath("folder", name, ".qvpreset", "Preset").filename().u8string();
+  return std::string(fileName.begin(), fileName.end());
+}
+
+TEST(PresetFileName, KeepsNamesPortable)
+{
+  const std::string letters100(100, 'x');
+  const std::string letters79(79, 'x');
+  const std::string letters78(78, 'x');
+  struct Case
+  {
+    std::string name;
+    std::string fileName;
+  };
+  const Case cases[] = {
+      {"Evening news", "Evening news.qvpreset"},
+      {"", "Preset.qvpreset"},
+      {"   ", "Preset.qvpreset"},
+      {"...", "Preset.qvpreset"},
+      {". .", "Preset.qvpreset"},
+      {"  .Mix. ", "Mix.qvpreset"},
+      {"a/b:c", "a-b-c.qvpreset"},
+      {"\\*?\"<>|", "-------.qvpreset"},
+      {"tab\there\nline\rx\x1F", "tab-here-line-x-.qvpreset"},
+      {"del\x7F", "del\x7F.qvpreset"},
+      {"\xC3\x9Cn\xC3\xAF"
+       "c\xC3\xB6"
+       "d\xC3\xA9",
+       "\xC3\x9Cn\xC3\xAF"
+       "c\xC3\xB6"
+       "d\xC3\xA9.qvpreset"},
+      {letters100, std::string(80, 'x') + ".qvpreset"},
+      {letters79 + "\xC3\xA9", letters79 + ".qvpreset"},         // the straddling character goes whole
+      {letters78 + "\xC3\xA9", letters78 + "\xC3\xA9.qvpreset"}, // exactly 80 bytes stay
+      {"\xF0\x9F\x8E\xA4" + std::string(80, 'x'),
+       std::string(76, 'x').insert(0, "\xF0\x9F\x8E\xA4") + ".qvpreset"},
+      {std::string(90, '\x80'), "Preset.qvpreset"}, // no character start at all: nothing is kept
+      {"\xC3" + std::string(90, '\x80'), "Preset.qvpreset"},
+      {std::string(78, 'x') + " ." + "yy", std::string(78, 'x') + ".qvpreset"}, // trimmed after the cut
+      // Device names get a "-" at the very end, in any case and before any dot.
+      {"CON", "CON-.qvpreset"},
+      {"con", "con-.qvpreset"},
+      {"Con.txt", "Con.txt-.qvpreset"},
+      {"Aux.mix", "Aux.mix-.qvpreset"},
+      {"lpt1", "lpt1-.qvpreset"},
+      {"COM9", "COM9-.qvpreset"},
+      {"PRN", "PRN-.qvpreset"},
+      {"nul ", "nul-.qvpreset"},
+      {"CONSOLE", "CONSOLE.qvpreset"},
+      {"COM0", "COM0.qvpreset"},
+      {"COM10", "COM10.qvpreset"},
+      {"LPT", "LPT.qvpreset"},
+      {"my con", "my con.qvpreset"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::PrintToString(c.name));
+    EXPECT_EQ(FileNameFor(c.name), c.fileName);
+  }
+}
+
+TEST(UserPresetFolder, LiesUnderTheProductFolder)
+{
+  EXPECT_EQ(UserPresetFolder(kDescriptor, "/home/ann/.local/share"),
+            std::filesystem::path("/home/ann/.local/share") / "Kestrovan-mixer" / "Presets");
+  EXPECT_EQ(UserPresetFolder(kDescriptor, ""), std::filesystem::path("Kestrovan-mixer") / "Presets");
+}
+
+class PresetSavePathTest : public testing::Test
+{
+protected:
+  std::string SavePathFor(std::string_view name) const
+  {
+    const std::filesystem::path path = PresetSavePath(kDescriptor, mFolder.Path(), name);
+    EXPECT_EQ(path.parent_path(), mFolder.Path());
+    const std::u8string fileName = path.filename().u8string();
+    return std::string(fileName.begin(), fileName.end());
+  }
+
+  TempFolder mFolder;
+};
+
+TEST_F(PresetSavePathTest, ReusesTheFileOfTheSameNameAndNumbersAroundOthers)
+{
+  EXPECT_EQ(SavePathFor("Mix"), "Mix.qvpreset");
+  mFolder.Write("Mix.qvpreset", PresetText("Mix"));
+  EXPECT_EQ(SavePathFor("Mix"), "Mix.qvpreset");
+
+  mFolder.Write("Mix.qvpreset", PresetText("mix")); // names compare byte for byte
+  EXPECT_EQ(SavePathFor("Mix"), "Mix-1.qvpreset");
+  mFolder.Write("Mix-1.qvpreset", PresetText("Mix"));
+  EXPECT_EQ(SavePathFor("Mix"), "Mix-1.qvpreset");
+  EXPECT_EQ(SavePathFor(" Mix"), "Mix-2.qvpreset"); // no trimming in the comparison
+
+  mFolder.Write("a-b.qvpreset", PresetText("a-b"));
+  EXPECT_EQ(SavePathFor("a/b"), "a-b-1.qvpreset");
+  EXPECT_EQ(SavePathFor("a-b"), "a-b.qvpreset");
+
+  // A file without a name line carries its stem as the name.
+  mFolder.Write("Talk.qvpreset", "Kestrovan-mixer preset 1\nstate=MVNWUQE=\n");
+  EXPECT_EQ(SavePathFor("Talk"), "Talk.qvpreset");
+}
+
+TEST_F(PresetSavePathTest, DamagedFilesAndFoldersCountAsTaken)
+{
+  std::filesystem::create_directory(mFolder.Path() / "Mix.qvpreset");
+  mFolder.Write("Mix-1.qvpreset", "Kestrovan-mixer preset 1\nname=Mix\nstate=MVNWUQE\n");
+  mFolder.Write("Mix-2.qvpreset", "");
+  EXPECT_EQ(SavePathFor("Mix"), "Mix-3.qvpreset");
+  EXPECT_EQ(SavePathFor(""), "Preset.qvpreset");
+}
+
+TEST_F(PresetSavePathTest, GivesUpAfterAThousandCandidates)
+{
+  mFolder.Write("Mix.qvpreset", PresetText("Other"));
+  for (int n = 1; n <= 998; ++n)
+    mFolder.Write("Mix-" + std::to_string(n) + ".qvpreset", PresetText("Other"));
+  EXPECT_EQ(SavePathFor("Mix"), "Mix-999.qvpreset");
+
+  mFolder.Write("Mix-999.qvpreset", PresetText("Mix"));
+  EXPECT_EQ(SavePathFor("Mix"), "Mix-999.qvpreset");
+
+  mFolder.Write("Mix-999.qvpreset", PresetText("Other"));
+  EXPECT_EQ(SavePathFor("Mix"), "Mix.qvpreset"); // every candidate taken: the first, though it holds another
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#include "tools/host/ComponentHandler.h"
+
+#include <algorithm>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace kmhost
+{
+
+tresult PLUGIN_API ComponentHandler::beginEdit(ParamID id)
+{
+  Record({Kind::kBegin, id, 0.0, 0});
+  return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue valueNormalized)
+{
+  Record({Kind::kPerform, id, valueNormalized, 0});
+  return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::endEdit(ParamID id)
+{
+  Record({Kind::kEnd, id, 0.0, 0});
+  return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags)
+{
+  Record({Kind::kRestart, 0, 0.0, flags});
+  return kResultOk;
+}
+
+std::vector<ComponentHandler::Event> ComponentHandler::Events() const
+{
+  const std::lock_guard lock(mutex);
+  return events;
+}
+
+int ComponentHandler::Count(Kind kind, ParamID id) const
+{
+  const std::lock_guard lock(mutex);
+  return static_cast<int>(std::count_if(
+      events.begin(), events.end(),
+      [&](const Event& e) { return e.kind == kind && (kind == Kind::kRestart || e.id == id); }));
+}
+
+void ComponentHandler::Clear()
+{
+  const std::lock_guard lock(mutex);
+  events.clear();
+}
+
+void ComponentHandler::Record(const Event& event)
+{
+  const std::lock_guard lock(mutex);
+  events.push_back(event);
+}
+
+} // namespace kmhost

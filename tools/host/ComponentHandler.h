@@ -1,0 +1,50 @@
+#pragma once
+// The host's IComponentHandler: records every edit and restart request the plug-in makes, in order.
+
+#include <mutex>
+#include <vector>
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "tools/host/HostObject.h"
+
+namespace kmhost
+{
+
+class ComponentHandler : public HostObject<Steinberg::Vst::IComponentHandler>
+{
+public:
+  enum class Kind
+  {
+    kBegin,
+    kPerform,
+    kEnd,
+    kRestart
+  };
+  struct Event
+  {
+    Kind kind;
+    Steinberg::Vst::ParamID id;       // 0 for a restart
+    Steinberg::Vst::ParamValue value; // the normalised value of a perform
+    Steinberg::int32 flags;           // the restart flags
+  };
+
+  // Any thread: the plug-in may report edits from a timer thread of its own.
+  Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
+  Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,
+                                            Steinberg::Vst::ParamValue valueNormalized) override;
+  Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
+  Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
+
+  std::vector<Event> Events() const;
+  // Restart counts ignore id; edit counts match it.
+  int Count(Kind kind, Steinberg::Vst::ParamID id = 0) const;
+  void Clear();
+
+private:
+  void Record(const Event& event);
+
+  mutable std::mutex mutex;
+  std::vector<Event> events;
+};
+
+} // namespace kmhost

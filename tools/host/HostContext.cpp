@@ -1,0 +1,96 @@
+#include "tools/host/HostContext.h"
+
+#include <cstring>
+
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "tools/host/AttributeList.h"
+#include "tools/host/Utf16.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace kmhost
+{
+namespace
+{
+
+class Message : public HostObject<IMessage>
+{
+public:
+  FIDString PLUGIN_API getMessageID() override { return id.c_str(); }
+  void PLUGIN_API setMessageID(FIDString newId) override { id = newId ? newId : ""; }
+  IAttributeList* PLUGIN_API getAttributes() override { return attributes.get(); }
+
+private:
+  std::string id;
+  IPtr<AttributeList> attributes = MakeHostObject<AttributeList>();
+};
+
+bool SameId(const TUID a, const FUID& b)
+{
+  return FUnknownPrivate::iidEqual(a, b.toTUID());
+}
+
+} // namespace
+
+HostContext::HostContext(std::string hostName, IPtr<RunLoop> loop, std::shared_ptr<FakeReaper> fake,
+                         ReaperTrack* instanceTrack)
+    : name(std::move(hostName)), runLoop(std::move(loop)), reaper(std::move(fake)), track(instanceTrack)
+{
+}
+
+tresult PLUGIN_API HostContext::queryInterface(const TUID requested, void** obj)
+{
+  if (!obj) return kInvalidArgument;
+  *obj = nullptr;
+  if (SameId(requested, IReaperHostApplication::iid) && !reaper) return kNoInterface;
+  if (SameId(requested, Linux::IRunLoop::iid))
+  {
+    if (!runLoop) return kNoInterface;
+    runLoop->addRef();
+    *obj = static_cast<Linux::IRunLoop*>(runLoop.get());
+    return kResultOk;
+  }
+  return HostObject::queryInterface(requested, obj);
+}
+
+tresult PLUGIN_API HostContext::getName(String128 out)
+{
+  if (!out) return kInvalidArgument;
+  CopyUtf16(ToUtf16(name), out, 128);
+  return kResultOk;
+}
+
+tresult PLUGIN_API HostContext::createInstance(TUID cid, TUID requested, void** obj)
+{
+  if (!obj) return kInvalidArgument;
+  *obj = nullptr;
+  IPtr<FUnknown> made;
+  if (SameId(cid, IMessage::iid))
+    made = IPtr<FUnknown>(static_cast<IMessage*>(MakeHostObject<Message>().get()));
+  else if (SameId(cid, IAttributeList::iid))
+    made = IPtr<FUnknown>(static_cast<IAttributeList*>(MakeHostObject<AttributeList>().get()));
+  if (!made) return kResultFalse;
+  return made->queryInterface(requested, obj);
+}
+
+void* PLUGIN_API HostContext::getReaperApi(CStringA funcname)
+{
+  log.Record("getReaperApi", funcname ? funcname : "");
+  if (!reaper || !funcname) return nullptr;
+  return reaper->Function(funcname);
+}
+
+void* PLUGIN_API HostContext::getReaperParent(uint32 w)
+{
+  log.Record("getReaperParent", std::to_string(w));
+  return reaper && w == 1 ? Track() : nullptr;
+}
+
+void* PLUGIN_API HostContext::reaperExtended(uint32 call, void*, void*, void*)
+{
+  log.Record("reaperExtended", std::to_string(call));
+  return nullptr;
+}
+
+} // namespace kmhost

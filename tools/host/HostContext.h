@@ -1,0 +1,58 @@
+#pragma once
+// The host context handed to IPluginFactory3::setHostContext and IComponent::initialize. One per
+// instance, because REAPER answers getReaperParent for the instance that asks. It always answers
+// IHostApplication; IReaperHostApplication only when it plays REAPER; Linux::IRunLoop when the host
+// offers its run loop.
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "framework/vst3/IReaperHostApplication.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
+#include "tools/host/CallLog.h"
+#include "tools/host/FakeReaper.h"
+#include "tools/host/HostObject.h"
+#include "tools/host/RunLoop.h"
+
+namespace kmhost
+{
+
+class HostContext : public HostObject<Steinberg::Vst::IHostApplication, IReaperHostApplication>
+{
+public:
+  // runLoop and reaper may be null; track is the instance's REAPER track, possibly null.
+  HostContext(std::string name, Steinberg::IPtr<RunLoop> runLoop, std::shared_ptr<FakeReaper> reaper,
+              ReaperTrack* track);
+
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID requested, void** obj) override;
+
+  Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
+  // Creates the host's IMessage and IAttributeList.
+  Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID requested,
+                                               void** obj) override;
+
+  // Counted in Calls() as "getReaperApi" with the function name as key.
+  void* PLUGIN_API getReaperApi(Steinberg::CStringA funcname) override;
+  // Counted as "getReaperParent" with w in decimal as key; w = 1 answers the track.
+  void* PLUGIN_API getReaperParent(Steinberg::uint32 w) override;
+  void* PLUGIN_API reaperExtended(Steinberg::uint32 call, void* parm1, void* parm2, void* parm3) override;
+
+  // The context as the FUnknown handed to initialize and setHostContext.
+  Steinberg::FUnknown* Unknown() { return static_cast<Steinberg::Vst::IHostApplication*>(this); }
+  bool PlaysReaper() const { return reaper != nullptr; }
+  // Moves the instance to another track, or to none; any thread.
+  void SetTrack(ReaperTrack* newTrack) { track.store(newTrack, std::memory_order_release); }
+  ReaperTrack* Track() const { return track.load(std::memory_order_acquire); }
+  RunLoop* Loop() const { return runLoop.get(); }
+  const CallLog& Calls() const { return log; }
+
+private:
+  std::string name;
+  Steinberg::IPtr<RunLoop> runLoop;
+  std::shared_ptr<FakeReaper> reaper;
+  std::atomic<ReaperTrack*> track;
+  CallLog log;
+};
+
+} // namespace kmhost
