@@ -17,6 +17,7 @@
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
+#include <dlfcn.h>
 #include <poll.h>
 
 namespace iplug
@@ -26,6 +27,16 @@ namespace platform
 
 namespace
 {
+// Cairo's pixel library sets up tables when it is loaded and never frees them. A host that
+// unloads the plug-in would unload it too and lose them (12 kB at each load); pinned, it is loaded
+// once per process. Done when the module is loaded, before any drawing.
+const bool gPixmanPinned = []
+{
+  void* pixman = dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  if (pixman) dlclose(pixman);
+  return pixman != nullptr;
+}();
+
 using igraphics::ECursor;
 using igraphics::EVirtualKey;
 using igraphics::IKeyPress;
