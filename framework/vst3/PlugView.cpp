@@ -1,17 +1,398 @@
 #include "framework/vst3/PlugView.h"
 
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "framework/igraphics/IGraphics.h"
+#include "framework/igraphics/IPlatformWindow.h"
+#include "framework/vst3/IPlugVST3.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
 namespace iplug
 {
 
-// There is no graphics layer yet: the plug-in offers no view.
-Steinberg::IPlugView* MakePlugView(IPlugVST3&)
+using namespace Steinberg;
+
+namespace
 {
-  return nullptr;
+
+// The VST3 virtual key codes and modifier bits (the SDK's keycodes.h, which the interface headers
+// here do not ship).
+enum VirtualKey : int16
+{
+  kKeyBack = 1,
+  kKeyTab = 2,
+  kKeyReturn = 4,
+  kKeyEscape = 6,
+  kKeyEnd = 9,
+  kKeyHome = 10,
+  kKeyLeft = 11,
+  kKeyUp = 12,
+  kKeyRight = 13,
+  kKeyDown = 14,
+  kKeyEnter = 19,
+  kKeyDelete = 22
+};
+constexpr int16 kShiftModifier = 1 << 0;
+constexpr int16 kControlModifier = 1 << 3;
+
+igraphics::EVirtualKey TranslateVirtualKey(int16 keyCode)
+{
+  using igraphics::EVirtualKey;
+  switch (keyCode)
+  {
+  case kKeyBack:
+    return EVirtualKey::Backspace;
+  case kKeyTab:
+    return EVirtualKey::Tab;
+  case kKeyReturn:
+  case kKeyEnter:
+    return EVirtualKey::Enter;
+  case kKeyEscape:
+    return EVirtualKey::Escape;
+  case kKeyEnd:
+    return EVirtualKey::End;
+  case kKeyHome:
+    return EVirtualKey::Home;
+  case kKeyLeft:
+    return EVirtualKey::Left;
+  case kKeyUp:
+    return EVirtualKey::Up;
+  case kKeyRight:
+    return EVirtualKey::Right;
+  case kKeyDown:
+    return EVirtualKey::Down;
+  case kKeyDelete:
+    return EVirtualKey::Delete;
+  default:
+    return EVirtualKey::None;
+  }
 }
 
-bool ResizePlugView(Steinberg::IPlugView*, int, int)
+#define KM_VIEW_GUARD(failure)                                                                               \
+  catch (...)                                                                                                \
+  {                                                                                                          \
+    return failure;                                                                                          \
+  }
+
+// The editor's view. On Linux it runs on the host's run loop (from the IPlugFrame): the X
+// connection's descriptor for events and a timer for the frame tick. Every callback that touches
+// the plug-in or the graphics holds the plug-in's user-interface mutex, since the idle tick may run
+// on a thread of its own.
+class PlugView final : public IPlugView, public IPlugViewContentScaleSupport
 {
-  return false;
+public:
+  explicit PlugView(IPlugVST3& plug)
+      : mPlug(plug)
+#if defined(__linux__)
+        ,
+        mEvents(*this), mFrameTimer(*this)
+#endif
+  {
+    mPlug.addRef();
+    mPlug.mView = this;
+  }
+
+  ~PlugView()
+  {
+    {
+      std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
+      Detach();
+      if (mPlug.mView == this) mPlug.mView = nullptr;
+    }
+    mPlug.release();
+  }
+
+  PlugView(const PlugView&) = delete;
+  PlugView& operator=(const PlugView&) = delete;
+
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+  {
+    if (!obj) return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPlugView::iid))
+      *obj = static_cast<IPlugView*>(this);
+    else if (FUnknownPrivate::iidEqual(iid, IPlugViewContentScaleSupport::iid))
+      *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+    else
+    {
+      *obj = nullptr;
+      return kNoInterface;
+    }
+    addRef();
+    return kResultOk;
+  }
+  uint32 PLUGIN_API addRef() override
+  {
+    return ++mRefCount;
+  }
+  uint32 PLUGIN_API release() override
+  {
+    const uint32 count = --mRefCount;
+    if (count == 0) delete this;
+    return count;
+  }
+
+  tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override
+  {
+#if defined(__linux__)
+    return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+#else
+    return type && std::strcmp(type, kPlatformTypeHWND) == 0 ? kResultTrue : kResultFalse;
+#endif
+  }
+
+  tresult PLUGIN_API attached(void* parent, FIDString type) override
+  {
+    try
+    {
+      std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
+      if (!parent || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
+      if (mAttached) return kResultFalse;
+#if defined(__linux__)
+      // A Linux view lives on the host's run loop; a host that gives none cannot show it.
+      void* runLoop = nullptr;
+      if (!mFrame || mFrame->queryInterface(Linux::IRunLoop::iid, &runLoop) != kResultOk || !runLoop)
+        return kResultFalse;
+      mRunLoop = static_cast<Linux::IRunLoop*>(runLoop);
+#endif
+      if (!mPlug.OpenWindow(parent))
+      {
+        Detach();
+        return kResultFalse;
+      }
+      mAttached = true;
+#if defined(__linux__)
+      igraphics::IGraphics* graphics = mPlug.GetUI();
+      const int fd = graphics->GetPlatform()->GetEventFd();
+      if (fd >= 0) mRunLoop->registerEventHandler(&mEvents, fd);
+      mRunLoop->registerTimer(&mFrameTimer,
+                              static_cast<Linux::TimerInterval>(1000 / std::max(1, graphics->FPS())));
+#endif
+      return kResultOk;
+    }
+    KM_VIEW_GUARD(kInternalError)
+  }
+
+  tresult PLUGIN_API removed() override
+  {
+    try
+    {
+      std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
+      Detach();
+      return kResultOk;
+    }
+    KM_VIEW_GUARD(kInternalError)
+  }
+
+  // The wheel reaches the editor's own window directly.
+  tresult PLUGIN_API onWheel(float) override
+  {
+    return kResultFalse;
+  }
+
+  // Keys a host forwards (when our window does not have the keyboard itself) go to the text entry
+  // or dialog that is open; nothing else in the editor takes keys.
+  tresult PLUGIN_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) override
+  {
+    try
+    {
+      std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
+      igraphics::IGraphics* graphics = mPlug.GetUI();
+      if (!graphics) return kResultFalse;
+      igraphics::IKeyPress press;
+      press.vk = TranslateVirtualKey(keyCode);
+      press.codepoint = press.vk == igraphics::EVirtualKey::None ? static_cast<char32_t>(key) : 0;
+      press.shift = (modifiers & kShiftModifier) != 0;
+      press.control = (modifiers & kControlModifier) != 0;
+      if (press.vk == igraphics::EVirtualKey::None && press.codepoint == 0) return kResultFalse;
+      return graphics->OnPlatformKey(press) ? kResultTrue : kResultFalse;
+    }
+    KM_VIEW_GUARD(kInternalError)
+  }
+  tresult PLUGIN_API onKeyUp(char16, int16, int16) override
+  {
+    return kResultFalse;
+  }
+
+  tresult PLUGIN_API getSize(ViewRect* size) override
+  {
+    try
+    {
+      if (!size) return kInvalidArgument;
+      std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
+      const igraphics::IGraphics* graphics = mPlug.GetUI();
+      const int w = graphics ? graphics->WindowWidth() : mPlug.mEditorWidth;
+      const int h = graphics ? graphics->WindowHeight() : mPlug.mEditorHeight;
+      *size = ViewRect(0, 0, w, h);
+      return kResultOk;
+    }
+    KM_VIEW_GUARD(kInternalError)
+  }
+
+  tresult PLUGIN_API onSize(ViewRect* newSize) override
+  {
+    try
+    {
+      if (!newSize) return kInvalidArgument;
+      std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
+      mPlug.OnParentWindowResize(newSize->getWidth(), newSize->getHeight());
+      return kResultOk;
+    }
+    KM_VIEW_GUARD(kInternalError)
+  }
+
+  tresult PLUGIN_API onFocus(TBool) override
+  {
+    return kResultOk;
+  }
+
+  tresult PLUGIN_API setFrame(IPlugFrame* frame) override
+  {
+    std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
+    mFrame = frame;
+    return kResultOk;
+  }
+
+  tresult PLUGIN_API canResize() override
+  {
+    return mPlug.GetHostResizeEnabled() ? kResultTrue : kResultFalse;
+  }
+
+  tresult PLUGIN_API checkSizeConstraint(ViewRect* rect) override
+  {
+    try
+    {
+      if (!rect) return kInvalidArgument;
+      std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
+      int w = rect->getWidth(), h = rect->getHeight();
+      mPlug.ConstrainEditorResize(w, h);
+      rect->right = rect->left + w;
+      rect->bottom = rect->top + h;
+      return kResultTrue;
+    }
+    KM_VIEW_GUARD(kInternalError)
+  }
+
+  tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override
+  {
+    try
+    {
+      std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
+      mPlug.SetContentScale(factor);
+      return kResultTrue;
+    }
+    KM_VIEW_GUARD(kInternalError)
+  }
+
+  // Asks the host to give the view this size; true when it did.
+  bool RequestSize(int width, int height)
+  {
+    if (!mFrame) return false;
+    ViewRect rect(0, 0, width, height);
+    return mFrame->resizeView(this, &rect) == kResultTrue;
+  }
+
+private:
+  // A run-loop callback object owned by the view (the host's references do not decide its life).
+  template <typename Interface>
+  class Handler : public Interface
+  {
+  public:
+    explicit Handler(PlugView& view) : mView(view) {}
+    tresult PLUGIN_API queryInterface(const TUID queried, void** obj) override
+    {
+      if (!obj) return kInvalidArgument;
+      if (FUnknownPrivate::iidEqual(queried, FUnknown::iid) ||
+          FUnknownPrivate::iidEqual(queried, Interface::iid))
+      {
+        *obj = this;
+        return kResultOk;
+      }
+      *obj = nullptr;
+      return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+  protected:
+    PlugView& mView;
+  };
+
+#if defined(__linux__)
+  class EventHandler final : public Handler<Linux::IEventHandler>
+  {
+  public:
+    using Handler::Handler;
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
+    {
+      try
+      {
+        std::lock_guard<std::recursive_mutex> lock(mView.mPlug.UIMutex());
+        if (igraphics::IGraphics* graphics = mView.mPlug.GetUI()) graphics->OnPlatformEvents();
+      }
+      catch (...)
+      {
+      }
+    }
+  };
+
+  class FrameTimer final : public Handler<Linux::ITimerHandler>
+  {
+  public:
+    using Handler::Handler;
+    void PLUGIN_API onTimer() override
+    {
+      try
+      {
+        std::lock_guard<std::recursive_mutex> lock(mView.mPlug.UIMutex());
+        if (igraphics::IGraphics* graphics = mView.mPlug.GetUI()) graphics->OnPlatformFrame();
+      }
+      catch (...)
+      {
+      }
+    }
+  };
+#endif
+
+  // Leaves the run loop, then closes the editor (its window goes with it).
+  void Detach()
+  {
+#if defined(__linux__)
+    if (mRunLoop)
+    {
+      mRunLoop->unregisterEventHandler(&mEvents);
+      mRunLoop->unregisterTimer(&mFrameTimer);
+      mRunLoop->release();
+      mRunLoop = nullptr;
+    }
+#endif
+    if (mAttached) mPlug.CloseWindow();
+    mAttached = false;
+  }
+
+  IPlugVST3& mPlug;
+  std::atomic<uint32> mRefCount{1};
+  IPlugFrame* mFrame = nullptr;
+  bool mAttached = false;
+#if defined(__linux__)
+  Linux::IRunLoop* mRunLoop = nullptr;
+  EventHandler mEvents;
+  FrameTimer mFrameTimer;
+#endif
+};
+
+} // namespace
+
+IPlugView* MakePlugView(IPlugVST3& plug)
+{
+  return plug.HasUI() && plug.mMakeGraphicsFunc ? new PlugView(plug) : nullptr;
+}
+
+bool ResizePlugView(IPlugView* view, int width, int height)
+{
+  // Only views made by MakePlugView are registered in IPlugVST3::mView.
+  return view && static_cast<PlugView*>(view)->RequestSize(width, height);
 }
 
 } // namespace iplug

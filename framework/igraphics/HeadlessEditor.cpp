@@ -1,0 +1,233 @@
+#include "framework/igraphics/HeadlessEditor.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include <cairo.h>
+
+#include "framework/igraphics/TextUtils.h"
+#include "framework/iplug/IGEditorDelegate.h"
+
+namespace iplug
+{
+namespace igraphics
+{
+
+namespace
+{
+// Longer than any double-click time.
+constexpr double kClickPause = 1.0;
+} // namespace
+
+HeadlessEditor::HeadlessEditor(IGEditorDelegate& dlg, float screenScale) : mDelegate(dlg)
+{
+  if (!mDelegate.OpenHeadlessWindow(screenScale)) throw std::runtime_error("the editor did not open");
+  UI().SetClock([this] { return mClock; });
+  Platform().mModalScript = [this] { RunModalScript(); };
+}
+
+HeadlessEditor::~HeadlessEditor()
+{
+  Close();
+}
+
+bool HeadlessEditor::IsOpen() const
+{
+  return mDelegate.GetUI() != nullptr;
+}
+
+IGraphics& HeadlessEditor::UI() const
+{
+  if (!mDelegate.GetUI()) throw std::logic_error("the editor is closed");
+  return *mDelegate.GetUI();
+}
+
+HeadlessPlatform& HeadlessEditor::Platform() const
+{
+  return static_cast<HeadlessPlatform&>(*UI().GetPlatform());
+}
+
+void HeadlessEditor::Close()
+{
+  mDelegate.CloseWindow();
+}
+
+float HeadlessEditor::Scale() const
+{
+  return UI().GetTotalScale();
+}
+
+void HeadlessEditor::Frame()
+{
+  UI().OnPlatformFrame();
+}
+
+IColor HeadlessEditor::Pixel(float x, float y) const
+{
+  cairo_surface_t* surface = UI().GetBackBuffer();
+  const int px = static_cast<int>(std::floor(x * Scale())), py = static_cast<int>(std::floor(y * Scale()));
+  if (!surface || px < 0 || py < 0 || px >= cairo_image_surface_get_width(surface) ||
+      py >= cairo_image_surface_get_height(surface))
+    return COLOR_TRANSPARENT;
+  cairo_surface_flush(surface);
+  const unsigned char* row =
+      cairo_image_surface_get_data(surface) + py * cairo_image_surface_get_stride(surface);
+  uint32_t argb = 0;
+  std::memcpy(&argb, row + 4 * px, 4);
+  const int a = static_cast<int>(argb >> 24);
+  // Premultiplied in the buffer; the frame is opaque, but undo it for any alpha.
+  const auto channel = [a](uint32_t v)
+  { return a == 0 ? 0 : std::min(255, static_cast<int>((v & 0xFF) * 255 / a)); };
+  return IColor(a, channel(argb >> 16), channel(argb >> 8), channel(argb));
+}
+
+bool HeadlessEditor::SavePNG(const char* path) const
+{
+  cairo_surface_t* surface = UI().GetBackBuffer();
+  return surface && path && cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+}
+
+void HeadlessEditor::MouseMove(float x, float y, const IMouseMod& mod)
+{
+  UI().OnPlatformMouseMove(x * Scale(), y * Scale(), mod);
+}
+
+void HeadlessEditor::MouseDown(float x, float y, const IMouseMod& mod)
+{
+  UI().OnPlatformMouseMove(x * Scale(), y * Scale(), IMouseMod());
+  if (IsOpen()) UI().OnPlatformMouseDown(x * Scale(), y * Scale(), mod);
+}
+
+void HeadlessEditor::MouseUp(float x, float y, const IMouseMod& mod)
+{
+  if (IsOpen()) UI().OnPlatformMouseUp(x * Scale(), y * Scale(), mod);
+}
+
+void HeadlessEditor::Click(float x, float y, const IMouseMod& mod)
+{
+  MouseDown(x, y, mod);
+  MouseUp(x, y, mod);
+  Advance(kClickPause);
+}
+
+void HeadlessEditor::DoubleClick(float x, float y, const IMouseMod& mod)
+{
+  MouseDown(x, y, mod);
+  MouseUp(x, y, mod);
+  Advance(0.05);
+  MouseDown(x, y, mod);
+  MouseUp(x, y, mod);
+  Advance(kClickPause);
+}
+
+void HeadlessEditor::Drag(float x0, float y0, float x1, float y1, int steps, const IMouseMod& mod)
+{
+  MouseDown(x0, y0, mod);
+  steps = std::max(1, steps);
+  for (int i = 1; i <= steps && IsOpen(); ++i)
+  {
+    const float t = static_cast<float>(i) / static_cast<float>(steps);
+    // The scale is read at every step: the drag may resize the editor.
+    UI().OnPlatformMouseMove((x0 + (x1 - x0) * t) * Scale(), (y0 + (y1 - y0) * t) * Scale(), mod);
+  }
+  MouseUp(x1, y1, mod);
+  Advance(kClickPause);
+}
+
+void HeadlessEditor::Wheel(float x, float y, float d, const IMouseMod& mod)
+{
+  UI().OnPlatformMouseMove(x * Scale(), y * Scale(), mod);
+  if (IsOpen()) UI().OnPlatformMouseWheel(x * Scale(), y * Scale(), mod, d);
+}
+
+void HeadlessEditor::MouseLeave()
+{
+  UI().OnPlatformMouseLeave();
+}
+
+void HeadlessEditor::Key(EVirtualKey key, bool shift)
+{
+  IKeyPress press;
+  press.vk = key;
+  press.shift = shift;
+  UI().OnPlatformKey(press);
+}
+
+void HeadlessEditor::Type(const char* utf8)
+{
+  for (char32_t cp : DecodeUtf8(utf8 ? utf8 : ""))
+  {
+    IKeyPress press;
+    press.codepoint = cp;
+    UI().OnPlatformKey(press);
+  }
+}
+
+void HeadlessEditor::EnterText(const char* utf8)
+{
+  IKeyPress selectAll;
+  selectAll.codepoint = 'a';
+  selectAll.control = true;
+  UI().OnPlatformKey(selectAll);
+  Key(EVirtualKey::Delete);
+  Type(utf8);
+  Key(EVirtualKey::Enter);
+}
+
+void HeadlessEditor::AnswerPopup(std::initializer_list<int> itemPath)
+{
+  mAnswers.push_back({true, std::vector<int>(itemPath), kNoResult});
+}
+
+void HeadlessEditor::AnswerMessageBox(EMsgBoxResult button)
+{
+  mAnswers.push_back({false, {}, button});
+}
+
+void HeadlessEditor::RunModalScript()
+{
+  IGraphics& ui = UI();
+  if (const char* text = ui.GetMessageBoxText()) mMessageBoxTexts.emplace_back(text);
+  if (mScript)
+  {
+    mScript(*this);
+    return;
+  }
+  if (mAnswers.empty())
+  {
+    Key(EVirtualKey::Escape);
+    return;
+  }
+  const Answer answer = mAnswers.front();
+  mAnswers.pop_front();
+  if (answer.popup && ui.NPopupLevels() > 0)
+  {
+    if (answer.path.empty()) Key(EVirtualKey::Escape);
+    for (size_t level = 0; level < answer.path.size() && IsOpen() && ui.NPopupLevels() > 0; ++level)
+    {
+      const IRECT item = ui.GetPopupItemRect(static_cast<int>(level), answer.path[level]);
+      if (item.Empty())
+      {
+        Key(EVirtualKey::Escape);
+        break;
+      }
+      Click(item.MW(), item.MH(), IMouseMod(true));
+    }
+  }
+  else if (!answer.popup && ui.GetMessageBoxText())
+  {
+    const IRECT button = ui.GetMessageBoxButtonRect(answer.button);
+    if (button.Empty())
+      Key(EVirtualKey::Escape);
+    else
+      Click(button.MW(), button.MH(), IMouseMod(true));
+  }
+  else
+  {
+    // The answer was for another kind of dialog: dismiss this one.
+    Key(EVirtualKey::Escape);
+  }
+}
+
+} // namespace igraphics
+} // namespace iplug

@@ -1,0 +1,93 @@
+#pragma once
+// Opens a delegate's editor without a window and drives it as a user would: frames, pixels, pointer
+// and keys in logical units, a test clock, and scripted answers to popups, message boxes and text
+// entries. For the framework's tests and the product's editor tests.
+
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "framework/igraphics/HeadlessPlatform.h"
+#include "framework/igraphics/IGraphics.h"
+
+namespace iplug
+{
+class IGEditorDelegate;
+
+namespace igraphics
+{
+
+class HeadlessEditor
+{
+public:
+  // Opens the editor (mMakeGraphicsFunc, then mLayoutFunc) at the given platform window scale.
+  explicit HeadlessEditor(IGEditorDelegate& dlg, float screenScale = 1.f);
+  // Closes the editor if it is still open.
+  ~HeadlessEditor();
+  HeadlessEditor(const HeadlessEditor&) = delete;
+  HeadlessEditor& operator=(const HeadlessEditor&) = delete;
+
+  bool IsOpen() const;
+  IGraphics& UI() const;
+  HeadlessPlatform& Platform() const;
+  void Close();
+
+  // One tick of the frame loop: polls IsDirty, draws what changed.
+  void Frame();
+  // The pixel at a logical point of the last frame (window pixel floor(x * scale)).
+  IColor Pixel(float x, float y) const;
+  bool SavePNG(const char* path) const;
+
+  // Pointer, in logical units. Press and release leave the left button by default. Click and
+  // DoubleClick advance the clock past the double-click time afterwards, so that two clicks of a
+  // test never make a double click by accident.
+  void MouseMove(float x, float y, const IMouseMod& mod = IMouseMod());
+  void MouseDown(float x, float y, const IMouseMod& mod = IMouseMod(true));
+  void MouseUp(float x, float y, const IMouseMod& mod = IMouseMod(true));
+  void Click(float x, float y, const IMouseMod& mod = IMouseMod(true));
+  void DoubleClick(float x, float y, const IMouseMod& mod = IMouseMod(true));
+  // Press at (x0, y0), move in `steps` equal steps to (x1, y1), release.
+  void Drag(float x0, float y0, float x1, float y1, int steps = 4, const IMouseMod& mod = IMouseMod(true));
+  void Wheel(float x, float y, float d, const IMouseMod& mod = IMouseMod());
+  void MouseLeave();
+
+  void Key(EVirtualKey key, bool shift = false);
+  // Types each character of a UTF-8 text.
+  void Type(const char* utf8);
+  // Replaces the open text entry's text and confirms it with Enter.
+  void EnterText(const char* utf8);
+
+  // The test clock (seconds), which IGraphics uses for double clicks and tooltips.
+  void Advance(double seconds) { mClock += seconds; }
+  double Now() const { return mClock; }
+
+  // Answers for the next modal dialogs, in order. A popup answer is the path of item indices
+  // through the submenus; an empty path dismisses it. Each is given by clicking, as a user would.
+  void AnswerPopup(std::initializer_list<int> itemPath);
+  void AnswerMessageBox(EMsgBoxResult button);
+  // Runs instead of a queued answer while a dialog is open (to look at it, or answer otherwise).
+  void OnModal(std::function<void(HeadlessEditor&)> script) { mScript = std::move(script); }
+  // What the dialogs showed.
+  const std::vector<std::string>& MessageBoxTexts() const { return mMessageBoxTexts; }
+
+private:
+  void RunModalScript();
+  float Scale() const;
+
+  IGEditorDelegate& mDelegate;
+  double mClock = 1000.0;
+  struct Answer
+  {
+    bool popup = false;
+    std::vector<int> path;
+    EMsgBoxResult button = kNoResult;
+  };
+  std::deque<Answer> mAnswers;
+  std::function<void(HeadlessEditor&)> mScript;
+  std::vector<std::string> mMessageBoxTexts;
+};
+
+} // namespace igraphics
+} // namespace iplug

@@ -1,0 +1,405 @@
+#pragma once
+// The editor's drawing context and control host. It owns the controls (attach order is drawing
+// order; the reverse is the order in which the pointer is offered), dispatches pointer and key
+// events, runs the dirty-region frame loop, draws through Cairo into a back buffer that the
+// platform window shows, and hosts the popups, text entries, message boxes and tooltips, which it
+// draws inside the editor so that they look and behave the same on every platform and in tests.
+//
+// Geometry: every rectangle is in logical units (the editor's fixed size, mWidth by mHeight). The
+// window is that size times the draw scale times the platform window scale (the screen's scale).
+// User-interface thread only.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/igraphics/IControl.h"
+#include "framework/igraphics/IGraphicsStructs.h"
+#include "framework/igraphics/IPopupMenu.h"
+#include "framework/igraphics/ISVG.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace iplug
+{
+class IGEditorDelegate;
+
+namespace igraphics
+{
+class IPlatformWindow;
+class TrueTypeFont;
+
+enum EMsgBoxType
+{
+  kMB_OK = 0,
+  kMB_OKCANCEL = 1,
+  kMB_YESNOCANCEL = 3,
+  kMB_YESNO = 4
+};
+
+enum EMsgBoxResult
+{
+  kNoResult = 0,
+  kOK = 1,
+  kCANCEL = 2,
+  kYES = 6,
+  kNO = 7
+};
+
+using IMsgBoxCompletionHandlerFunc = std::function<void(EMsgBoxResult)>;
+
+// Keys the editor understands besides text.
+enum class EVirtualKey
+{
+  None,
+  Backspace,
+  Delete,
+  Enter,
+  Escape,
+  Tab,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End
+};
+
+// One key press: a virtual key, or text (one Unicode code point) when vk is None.
+struct IKeyPress
+{
+  EVirtualKey vk = EVirtualKey::None;
+  char32_t codepoint = 0;
+  bool shift = false;
+  bool control = false;
+};
+
+// One drawing call as the recorder sees it, in logical units (see SetDrawRecorder).
+struct IDrawCall
+{
+  std::string op;
+  IColor color;
+  IRECT rect;
+  std::vector<float> args;
+  std::string text;
+};
+
+class IGraphics
+{
+public:
+  // The logical size, frames per second of the frame loop, and the initial draw scale.
+  IGraphics(IGEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.f);
+  ~IGraphics();
+  IGraphics(const IGraphics&) = delete;
+  IGraphics& operator=(const IGraphics&) = delete;
+
+  IGEditorDelegate* GetDelegate() const { return &mDelegate; }
+
+  // --- Controls -------------------------------------------------------------------------------
+  // Takes ownership. The control's bound values start at their parameters' present values.
+  IControl* AttachControl(IControl* pControl, int ctrlTag = kNoTag, const char* group = "");
+  // A full-size panel under everything else, ignoring the mouse.
+  IControl* AttachPanelBackground(const IPattern& pattern);
+  // Removes and deletes every control. A drag in progress is ended (its host edits closed), an open
+  // text entry cancelled and an open popup or message box dismissed; when this happens inside an
+  // event handler or a modal dialog the controls are deleted once the outermost handler returns,
+  // so no handler is left running on a deleted control.
+  void RemoveAllControls();
+  int NControls() const { return static_cast<int>(mControls.size()); }
+  IControl* GetControl(int index) const;
+  // The first control attached with the tag, or null.
+  IControl* GetControlWithTag(int ctrlTag) const;
+  void ForAllControls(const std::function<void(IControl&)>& func);
+  void ForControlInGroup(const char* group, const std::function<void(IControl&)>& func);
+  // Every control with a value slot bound to the parameter.
+  void ForControlWithParam(int paramIdx, const std::function<void(IControl&)>& func);
+  void SetAllControlsDirty();
+  // When on, a resize runs the delegate's layout function again.
+  void SetLayoutOnResize(bool layoutOnResize) { mLayoutOnResize = layoutOnResize; }
+  bool GetLayoutOnResize() const { return mLayoutOnResize; }
+  void EnableMouseOver(bool enable);
+  void EnableTooltips(bool enable);
+  bool TooltipsEnabled() const { return mTooltipsEnabled; }
+
+  // --- Size and scale ----------------------------------------------------------------------------
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+  float GetDrawScale() const { return mDrawScale; }
+  float GetPlatformWindowScale() const { return mScreenScale; }
+  float GetTotalScale() const { return mDrawScale * mScreenScale; }
+  int FPS() const { return mFPS; }
+  // The window's size in window pixels: the logical size times both scales, rounded.
+  int WindowWidth() const;
+  int WindowHeight() const;
+  // Sets the logical size (passed through the delegate's ConstrainEditorResize) and the draw scale
+  // (held to 0.5..4). The window follows; with needsPlatformResize the host is asked to resize its
+  // frame too, and when it refuses, the previous size and scale stay. A drag in progress continues.
+  void Resize(int w, int h, float scale, bool needsPlatformResize = true);
+  // The platform's window scale (the host's content scale); the window follows, the host is asked.
+  void SetScreenScale(float scale);
+
+  // Read-only outside this class: change them through Resize.
+  int mWidth;
+  int mHeight;
+  float mDrawScale;
+
+  // --- Resources ---------------------------------------------------------------------------------
+  // Loads a TrueType font under an id, from an embedded resource by file name or from bytes.
+  // False when the data is missing or not a font. Text in an unknown font id is drawn in the first
+  // font loaded (nothing is drawn while no font is loaded).
+  bool LoadFont(const char* fontID, const char* fileNameOrResID);
+  bool LoadFont(const char* fontID, const void* data, int dataSize);
+  // An SVG drawing from an embedded resource by file name or from bytes; empty on failure.
+  ISVG LoadSVG(const char* fileNameOrResID, const char* units = "px", float dpi = 72.f);
+  ISVG LoadSVG(const void* data, int dataSize, const char* units = "px", float dpi = 72.f);
+
+  // --- Dialogs inside the editor -----------------------------------------------------------------
+  // Opens a one-line text entry over bounds holding str, at most control.mTextEntryLength
+  // characters. Enter (or a click outside it) confirms through control.OnTextEntryCompletion,
+  // Escape cancels. Ignored while another entry is open.
+  void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const char* str = "",
+                       int valIdx = 0);
+  IControl* GetControlInTextEntry() const;
+  // Runs the menu modally under (or above) bounds and answers through
+  // control.OnPopupMenuSelection before it returns; returns the menu holding the chosen item, or
+  // null when it was dismissed.
+  IPopupMenu* CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx = 0);
+  // A modal box with the text, a caption and the buttons of the type; returns the answer (kCANCEL,
+  // or kNO for a YES/NO box, when it is dismissed or the editor closes).
+  EMsgBoxResult ShowMessageBox(const char* str, const char* caption, EMsgBoxType type,
+                               IMsgBoxCompletionHandlerFunc completionHandler = nullptr);
+  bool IsModalOpen() const { return mPopup || mMessageBox; }
+
+  // Returns the previous cursor.
+  ECursor SetMouseCursor(ECursor cursor = ECursor::ARROW);
+  // Hides the pointer (while a vector control is dragged with hideCursor set).
+  void HideMouseCursor(bool hide = true);
+  // Hands an http or https address to the system's browser; other schemes are refused, since
+  // addresses may come from the network. The optional texts are not shown: the editor shows no
+  // confirmation and no error for a browser that cannot be started.
+  bool OpenURL(const char* url, const char* msgWindowTitle = nullptr, const char* confirmMsg = nullptr,
+               const char* errMsgOnFailure = nullptr);
+
+  // --- Drawing (inside Draw calls; logical units; outside a frame they draw nothing) -----------
+  void FillRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend = nullptr);
+  void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* pBlend = nullptr,
+                float thickness = 1.f);
+  void FillRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius,
+                     const IBlend* pBlend = nullptr);
+  // Corner radii: top left, top right, bottom right, bottom left.
+  void FillRoundRect(const IColor& color, const IRECT& bounds, float cRTL, float cRTR, float cRBR, float cRBL,
+                     const IBlend* pBlend = nullptr);
+  void DrawRoundRect(const IColor& color, const IRECT& bounds, float cornerRadius,
+                     const IBlend* pBlend = nullptr, float thickness = 1.f);
+  void DrawRoundRect(const IColor& color, const IRECT& bounds, float cRTL, float cRTR, float cRBR, float cRBL,
+                     const IBlend* pBlend = nullptr, float thickness = 1.f);
+  void FillEllipse(const IColor& color, const IRECT& bounds, const IBlend* pBlend = nullptr);
+  void DrawEllipse(const IColor& color, const IRECT& bounds, const IBlend* pBlend = nullptr,
+                   float thickness = 1.f);
+  void FillCircle(const IColor& color, float cx, float cy, float r, const IBlend* pBlend = nullptr);
+  void DrawCircle(const IColor& color, float cx, float cy, float r, const IBlend* pBlend = nullptr,
+                  float thickness = 1.f);
+  // Angles in degrees, 0 at 12 o'clock, growing clockwise; drawn from a1 to a2.
+  void DrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
+               const IBlend* pBlend = nullptr, float thickness = 1.f);
+  void FillArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
+               const IBlend* pBlend = nullptr);
+  // Lines have butt caps.
+  void DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* pBlend = nullptr,
+                float thickness = 1.f);
+  void FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3,
+                    const IBlend* pBlend = nullptr);
+  void DrawTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3,
+                    const IBlend* pBlend = nullptr, float thickness = 1.f);
+  void FillConvexPolygon(const IColor& color, const float* x, const float* y, int nPoints,
+                         const IBlend* pBlend = nullptr);
+  void DrawConvexPolygon(const IColor& color, const float* x, const float* y, int nPoints,
+                         const IBlend* pBlend = nullptr, float thickness = 1.f);
+  // Text in a rectangle, aligned by the style. Invalid UTF-8 bytes are skipped.
+  void DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* pBlend = nullptr);
+  // The advance width of the text in logical units; bounds becomes the rectangle the text takes
+  // when drawn in bounds.
+  float MeasureText(const IText& text, const char* str, IRECT& bounds) const;
+  float MeasureText(const IText& text, const char* str) const;
+  // The drawing fitted (aspect kept, centred) into bounds.
+  void DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* pBlend = nullptr);
+  // Clips the following drawing of the present control to bounds; an empty rectangle removes it.
+  void PathClipRegion(const IRECT& bounds = IRECT());
+
+  // --- Dialog state, for tests and scripted answers ------------------------------------------------
+  int NPopupLevels() const;
+  // Item itemIdx of popup level `level` (0 is the menu itself, 1 an open submenu, ...); empty when
+  // there is no such item.
+  IRECT GetPopupItemRect(int level, int itemIdx) const;
+  // The button that answers `button`; empty when no message box with it is open.
+  IRECT GetMessageBoxButtonRect(EMsgBoxResult button) const;
+  const char* GetMessageBoxText() const;
+  const char* GetTextEntryText() const;
+  IRECT GetTextEntryRect() const;
+  const char* GetTooltipText() const;
+
+  // Records every drawing call into *pSink (null stops). For tests.
+  void SetDrawRecorder(std::vector<IDrawCall>* pSink) { mRecorder = pSink; }
+
+  // --- Platform side -------------------------------------------------------------------------------
+  // Opens the native window inside the parent; returns its handle, null on failure.
+  void* OpenWindow(void* pParent);
+  void AttachPlatform(std::unique_ptr<IPlatformWindow> platform);
+  IPlatformWindow* GetPlatform() const { return mPlatform.get(); }
+  // Ends every gesture and dialog and removes the controls; the delegate then deletes this object
+  // (at once when it returns true, else it deletes itself when the outermost handler returns).
+  bool Close();
+
+  // Events from the platform, in window pixels.
+  void OnPlatformMouseDown(float px, float py, const IMouseMod& mod);
+  void OnPlatformMouseUp(float px, float py, const IMouseMod& mod);
+  // A move; a drag while a button is held.
+  void OnPlatformMouseMove(float px, float py, const IMouseMod& mod);
+  void OnPlatformMouseWheel(float px, float py, const IMouseMod& mod, float d);
+  void OnPlatformMouseLeave();
+  // True when the key was used (by a text entry or a dialog).
+  bool OnPlatformKey(const IKeyPress& key);
+  // Handles the events waiting at the platform window.
+  void OnPlatformEvents();
+  // The frame tick: polls every control's IsDirty, draws what changed and shows it.
+  void OnPlatformFrame();
+  // Draws everything again at the next frame.
+  void InvalidateAll() { mFullRedraw = true; }
+
+  // The back buffer: window pixels, premultiplied ARGB.
+  cairo_surface_t* GetBackBuffer() const { return mBackBuffer; }
+
+  // The clock for double clicks and tooltips, in seconds; tests put their own in.
+  void SetClock(std::function<double()> clock) { mClock = std::move(clock); }
+  double Now() const { return mClock(); }
+
+private:
+  struct TextEntry;
+  struct Popup;
+  struct MessageBox;
+  struct Tooltip;
+  // Counts the handlers running; removed controls, and a closed IGraphics itself, are deleted when
+  // the outermost one returns. Constructed first in every entry point, so it is destroyed last.
+  class DispatchScope
+  {
+  public:
+    explicit DispatchScope(IGraphics& g) : mGraphics(g) { ++mGraphics.mDispatchDepth; }
+    ~DispatchScope()
+    {
+      if (--mGraphics.mDispatchDepth == 0) mGraphics.DeleteRetiredIfIdle();
+    }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+
+  private:
+    IGraphics& mGraphics;
+  };
+
+  // Events, in logical units.
+  void MouseDown(float x, float y, const IMouseMod& mod);
+  void MouseUp(float x, float y, const IMouseMod& mod);
+  void MouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
+  void MouseOver(float x, float y, const IMouseMod& mod);
+  void MouseOut();
+  IControl* HitControl(float x, float y) const;
+  bool IsAttached(const IControl* pControl) const;
+  void BeginEdits(IControl& control, std::vector<int>& params);
+  void EndEdits(std::vector<int>& params);
+  void EndCapture();
+  void Retire(std::vector<std::unique_ptr<IControl>>& controls);
+  void DeleteRetiredIfIdle();
+
+  // Dialogs (IGraphicsDialogs.cpp).
+  void DrawDialogs();
+  IRECT DialogsArea() const;
+  bool DialogMouseDown(float x, float y);
+  bool DialogMouseMove(float x, float y);
+  bool DialogMouseWheel(float x, float y, float d);
+  bool TextEntryKey(const IKeyPress& key);
+  bool ModalKey(const IKeyPress& key);
+  void CommitTextEntry();
+  void CancelTextEntry();
+  void DismissModals();
+  void RunModal(const std::function<bool()>& done);
+  void LayoutPopupLevel(size_t level, const IRECT& anchor, bool beside);
+  void OpenSubmenu(size_t level, int itemIdx);
+  int PopupItemAt(size_t level, float x, float y) const;
+  void LayoutMessageBox();
+  void UpdateTooltip();
+  void DirtyDialogs();
+  const IText& DialogText() const;
+
+  // Drawing helpers (IGraphicsCairo.cpp).
+  void Record(const char* op, const IColor& color, const IRECT& rect, std::initializer_list<float> args = {},
+              const char* text = nullptr);
+  void RecordPolygon(const char* op, const IColor& color, const float* x, const float* y, int nPoints,
+                     std::initializer_list<float> args);
+  void SetSource(const IColor& color, const IBlend* pBlend);
+  void Fill(const IColor& color, const IBlend* pBlend);
+  void Stroke(const IColor& color, const IBlend* pBlend, float thickness);
+  void PathRoundRect(const IRECT& r, float tl, float tr, float br, float bl);
+  void PathArc(float cx, float cy, float r, float a1, float a2);
+  void RecreateBackBuffer();
+  void DrawRegion(const std::vector<IRECT>& region);
+  void ApplyRegionClip();
+  TrueTypeFont* FindFont(const char* fontID) const;
+  void DrawTextRun(const IText& text, const char* str, const IRECT& bounds, const IBlend* pBlend,
+                   const IColor& color);
+
+  IGEditorDelegate& mDelegate;
+  int mFPS;
+  float mScreenScale = 1.f;
+  bool mLayoutOnResize = false;
+  bool mMouseOverEnabled = false;
+  bool mTooltipsEnabled = false;
+
+  std::vector<std::unique_ptr<IControl>> mControls;
+  // Controls removed inside a handler, deleted once no handler runs.
+  std::vector<std::unique_ptr<IControl>> mRetired;
+  int mDispatchDepth = 0;
+  // A control may paint this far outside its rectangle (halos, marker lines); the frame loop
+  // repaints that margin with it.
+  static constexpr float kPaintMargin = 4.f;
+  bool mClosing = false;
+
+  // The pressed control and the parameters whose host edits its press opened.
+  IControl* mCapture = nullptr;
+  std::vector<int> mCaptureEdits;
+  IMouseMod mCaptureMod;
+  IControl* mMouseOver = nullptr;
+  float mLastPx = 0.f, mLastPy = 0.f;
+  bool mHaveLastPos = false;
+  double mLastDownTime = -1.0;
+  float mLastDownPx = 0.f, mLastDownPy = 0.f;
+  bool mLastDownRight = false;
+  ECursor mCursor = ECursor::ARROW;
+  bool mCursorHidden = false;
+
+  std::unique_ptr<TextEntry> mTextEntry;
+  std::unique_ptr<Popup> mPopup;
+  std::unique_ptr<MessageBox> mMessageBox;
+  std::unique_ptr<Tooltip> mTooltip;
+  double mHoverSince = 0.0;
+  IRECT mDialogsDrawn;
+
+  std::map<std::string, std::unique_ptr<TrueTypeFont>> mFonts;
+  TrueTypeFont* mFirstFont = nullptr;
+
+  std::unique_ptr<IPlatformWindow> mPlatform;
+  cairo_surface_t* mBackBuffer = nullptr;
+  cairo_t* mContext = nullptr;
+  std::vector<IRECT> mRegion;
+  bool mFullRedraw = true;
+  bool mDialogsDirty = false;
+  // A frame is being drawn: the drawing calls work only then.
+  bool mInFrame = false;
+  std::vector<IDrawCall>* mRecorder = nullptr;
+  std::function<double()> mClock;
+};
+
+} // namespace igraphics
+} // namespace iplug

@@ -1,0 +1,67 @@
+#pragma once
+// The state of the dialogs IGraphics draws inside the editor; shared by its source files only.
+
+#include <string>
+#include <vector>
+
+#include "framework/igraphics/IGraphics.h"
+
+namespace iplug
+{
+namespace igraphics
+{
+
+struct IGraphics::TextEntry
+{
+  IControl* control = nullptr;
+  IText style;
+  IRECT rect;
+  std::string text;
+  size_t caret = 0;
+  size_t anchor = 0; // the other end of the selection
+  int maxChars = 0;
+  int valIdx = 0;
+};
+
+struct IGraphics::Popup
+{
+  struct Level
+  {
+    IPopupMenu* menu = nullptr;
+    IRECT rect;
+    float scroll = 0.f;
+    int hover = -1;
+  };
+  IControl* control = nullptr;
+  std::vector<Level> levels;
+  IPopupMenu* chosen = nullptr;
+  bool done = false;
+};
+
+struct IGraphics::MessageBox
+{
+  struct Button
+  {
+    const char* label;
+    EMsgBoxResult result;
+    IRECT rect;
+  };
+  std::string caption;
+  std::string text;
+  std::vector<std::string> lines;
+  EMsgBoxType type = kMB_OK;
+  std::vector<Button> buttons;
+  IRECT rect;
+  int hover = -1;
+  EMsgBoxResult result = kNoResult;
+  bool done = false;
+};
+
+struct IGraphics::Tooltip
+{
+  std::string text;
+  IRECT rect;
+};
+
+} // namespace igraphics
+} // namespace iplug
