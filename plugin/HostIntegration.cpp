@@ -8,6 +8,7 @@
 
 #include "dsp/GroupTable.h"
 #include "dsp/TrackLabel.h"
+#include "framework/igraphics/IGraphics.h"
 #include "framework/vst3/IReaperHostApplication.h"
 #include "plugin/KestrovanMixer.h"
 
@@ -111,6 +112,7 @@ void KestrovanMixer::OnIdle()
 
   ApplyGroupSettings();
   PublishTrackLabel();
+  if (const igraphics::IGraphics* graphics = GetUI()) mScreenScale = graphics->GetPlatformWindowScale();
 
   if (mAccentIndex.load() == 5)
   {
@@ -122,14 +124,20 @@ void KestrovanMixer::OnIdle()
     }
   }
   // Without an editor a colour change has nothing to rebuild; the next opening uses the new colour.
-  mAccentChanged.exchange(false);
+  if (mAccentChanged.exchange(false)) RebuildEditor();
 
   WDL_String label;
   GetHostTrackLabel(label);
-  if (!(label == mTrackLabel)) mTrackLabel = label;
+  if (!(label == mTrackLabel))
+  {
+    mTrackLabel = label;
+    ShowTitle();
+  }
 
   RunDeferredPresetSave();
   UpdatePresetModified();
+  RefreshEditor();
+  ShowStatusLine();
 }
 
 void KestrovanMixer::ApplyGroupSettings()

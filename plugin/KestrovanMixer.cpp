@@ -1,9 +1,12 @@
 #include "plugin/KestrovanMixer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "editor/Editor.h"
+#include "framework/igraphics/IGraphics.h"
 #include "framework/iplug/AppSupportPath.h"
 #include "framework/vst3/IReaperHostApplication.h"
 #include "services/FileUtil.h"
@@ -64,6 +67,9 @@ KestrovanMixer::KestrovanMixer(const InstanceInfo& info) : IPlugVST3(info, MakeC
   mGroupSlot = mSlotClaim.Claim();
   mAccentIndex.store(5);
   StartServices();
+  mMakeGraphicsFunc = [this] { return MakeEditorGraphics(*this); };
+  mLayoutFunc = [this](igraphics::IGraphics* graphics) { LayoutEditor(*this, *graphics); };
+  mEditorPresetMessages = std::make_unique<EditorPresetMessages>(*this);
 }
 
 KestrovanMixer::~KestrovanMixer()
@@ -133,7 +139,7 @@ void KestrovanMixer::OnParamChange(int paramIdx, EParamSource, int)
 bool KestrovanMixer::ConstrainEditorResize(int& width, int& height)
 {
   constexpr float kAspect = 542.f / 428.f;
-  const float s = mScreenScale;
+  const float s = GetUI() ? GetUI()->GetPlatformWindowScale() : mScreenScale;
   int maxW = 1084;
   int maxH = 856;
   if (s > 1.f)
@@ -151,6 +157,31 @@ bool KestrovanMixer::ConstrainEditorResize(int& width, int& height)
   else
     height = static_cast<int>(lroundf(static_cast<float>(width) / kAspect));
   return inside && width == w0 && height == h0;
+}
+
+void KestrovanMixer::OnParentWindowResize(int width, int height)
+{
+  igraphics::IGraphics* graphics = GetUI();
+  if (!graphics) return;
+  const float s = graphics->GetPlatformWindowScale();
+  mScreenScale = s;
+  ConstrainEditorResize(width, height);
+  const float scale =
+      std::min(static_cast<float>(height) / (s * 428.f), static_cast<float>(width) / (s * 542.f));
+  // The host has already resized the window: only the drawing follows.
+  if (std::fabs(scale - graphics->GetDrawScale()) > 0.001f) graphics->Resize(542, 428, scale, false);
+  mEditorWidth = width;
+  mEditorHeight = height;
+}
+
+void KestrovanMixer::OnUIOpen()
+{
+  mPresetMessages = mEditorPresetMessages.get();
+}
+
+void KestrovanMixer::OnUIClose()
+{
+  mPresetMessages = nullptr;
 }
 
 bool KestrovanMixer::IsCurrentPresetFactory() const

@@ -28,6 +28,10 @@
 #include "services/UpdateCheck.h"
 
 class IReaperHostApplication;
+namespace iplug::igraphics
+{
+class IGraphics;
+}
 
 class KestrovanMixer final : public iplug::IPlugVST3
 {
@@ -117,6 +121,26 @@ public:
   void ApplyStateRecord(const StateRecord& record, bool forPreset);
   // ---------------------------------------------------------------------------------------------
 
+  // The editor (editor/*.cpp, OnParentWindowResize in KestrovanMixer.cpp). User-interface thread;
+  // each does nothing while the editor is closed, but SetMetersView still keeps the choice.
+  // ---------------------------------------------------------------------------------------------
+  // The host resized the window: the drawing is rescaled to fill it and the size stored.
+  void OnParentWindowResize(int width, int height) override;
+  // The preset commands speak through the editor's message boxes while it is open.
+  void OnUIOpen() override;
+  void OnUIClose() override;
+  // Both mixer views, below the header by `offset` logical units.
+  void LayoutMixerViews(iplug::igraphics::IGraphics& graphics, float offset);
+  // Shows the METERS view (true) or the CONTROLS view.
+  void SetMetersView(bool meters);
+  // Idle steps while the editor is open: the rebuild after an accent change, the title, the
+  // refresh of meters, texts and group, and the status line.
+  void RebuildEditor();
+  void ShowTitle();
+  void RefreshEditor();
+  void ShowStatusLine();
+  // ---------------------------------------------------------------------------------------------
+
   // Holds this instance's claim on a slot of the process-wide group table, and gives it back when
   // it goes: also when the constructor throws after the claim.
   struct GroupSlotClaim
@@ -188,6 +212,9 @@ public:
   // The open editor's message boxes, set by the editor while it is open; null while it is closed,
   // when preset messages are dropped and a save that would have to ask is not made.
   PresetMessages* mPresetMessages = nullptr;
+  // The editor's implementation of those message boxes; it lives as long as the instance, so a
+  // message box still unwinding when the editor closes never refers to a deleted object.
+  std::unique_ptr<PresetMessages> mEditorPresetMessages;
 
   static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<float>::is_always_lock_free);
 
@@ -201,6 +228,8 @@ private:
   // one, else the channel context's colour when it has an alpha; none otherwise.
   std::optional<int32_t> HostTrackColour() const;
   void UpdateReaperTrackFlags();
+  // The refresh's group label, group note and strips.
+  void RefreshGroup(iplug::igraphics::IGraphics& graphics);
 };
 
 // The state chunk's magic, "QVS1" read as a big-endian number.

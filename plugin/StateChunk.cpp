@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/igraphics/IGraphics.h"
 #include "plugin/KestrovanMixer.h"
 
 using namespace iplug;
@@ -21,8 +22,14 @@ constexpr float kEditorAspect = 542.f / 428.f;
 bool KestrovanMixer::SerializeState(IByteChunk& chunk) const
 {
   const int32_t accent = mAccentIndex.load();
-  const int32_t width = static_cast<int32_t>(lroundf(static_cast<float>(mEditorWidth) / mScreenScale));
-  const int32_t height = static_cast<int32_t>(lroundf(static_cast<float>(mEditorHeight) / mScreenScale));
+  // The size in logical pixels at the user's window scale, without the screen's own scale.
+  int32_t width = static_cast<int32_t>(lroundf(static_cast<float>(mEditorWidth) / mScreenScale));
+  int32_t height = static_cast<int32_t>(lroundf(static_cast<float>(mEditorHeight) / mScreenScale));
+  if (const igraphics::IGraphics* graphics = GetUI())
+  {
+    width = static_cast<int32_t>(static_cast<float>(graphics->mWidth) * graphics->GetDrawScale());
+    height = static_cast<int32_t>(static_cast<float>(graphics->mHeight) * graphics->GetDrawScale());
+  }
   std::string name;
   {
     std::lock_guard<std::mutex> lock(mPresetMutex);

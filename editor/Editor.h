@@ -1,0 +1,30 @@
+#pragma once
+// The editor's two hooks, which the plug-in installs in the framework's editor delegate, and the
+// message boxes through which the preset commands speak while the editor is open.
+// User-interface thread.
+
+#include "framework/igraphics/IGraphics.h"
+#include "plugin/PresetMessages.h"
+
+class KestrovanMixer;
+
+// A new drawing context of the editor's logical size, at the draw scale that makes the stored
+// window size fit the screen scale last seen.
+iplug::igraphics::IGraphics* MakeEditorGraphics(KestrovanMixer& plug);
+// Builds every control of the editor; also run again after an accent-colour change.
+void LayoutEditor(KestrovanMixer& plug, iplug::igraphics::IGraphics& graphics);
+
+// Shows the preset commands' messages and questions as the open editor's message boxes. It looks
+// the editor up at every call, so it never outlives what it shows on; with the editor closed a
+// message is dropped and a question answered No.
+class EditorPresetMessages final : public PresetMessages
+{
+public:
+  explicit EditorPresetMessages(iplug::IGEditorDelegate& delegate) : mDelegate(delegate) {}
+
+  void ShowMessage(const std::string& caption, const std::string& text) override;
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
+
+private:
+  iplug::IGEditorDelegate& mDelegate;
+};
