@@ -168,6 +168,19 @@ TEST(EditorLayout, HostResizeWithinTheThresholdOnlyStoresAndAClosedEditorIgnores
   EXPECT_EQ(plug->mEditorHeight, 857);
 }
 
+TEST(EditorLayout, StateCarriesTheOpenEditorsSizeWithoutTheScreenScale)
+{
+  PlugPtr plug = MakePlug();
+  HeadlessEditor editor(*plug, 2.f);
+  plug->OnParentWindowResize(1626, 1284); // draw scale 1.5 on a screen scale of 2
+  iplug::IByteChunk chunk;
+  ASSERT_TRUE(plug->SerializeState(chunk));
+  int32_t width = 0, height = 0;
+  EXPECT_EQ(chunk.Get(&height, chunk.Get(&width, 12)), 20);
+  EXPECT_EQ(width, 813);
+  EXPECT_EQ(height, 642);
+}
+
 TEST(EditorLayout, PresetMessagesAreMessageBoxesOnlyWhileTheEditorIsOpen)
 {
   PlugPtr plug = MakePlug();
