@@ -1,0 +1,65 @@
+#pragma once
+// The METERS view: one strip per member of this instance's group (track colour, name, a lamp lit
+// for the leader, the automatic gain as a meter bar and a number), side by side and scrolled
+// sideways by dragging or the wheel when they do not fit, with an optional header note. The idle
+// refresh writes mMembers and mHeader, then calls ClampScroll and SetDirty(false). No parameter.
+// UI thread.
+
+#include <string>
+#include <vector>
+
+#include "dsp/GroupView.h"
+#include "framework/igraphics/IControl.h"
+
+namespace kestrovanmixer::plugin
+{
+
+class GroupStripsControl : public iplug::igraphics::IControl
+{
+public:
+  GroupStripsControl(const iplug::igraphics::IRECT& bounds, const iplug::igraphics::IText& nameText,
+                     const iplug::igraphics::IText& selfNameText, const iplug::igraphics::IText& valueText,
+                     const iplug::igraphics::IText& headerText, const iplug::igraphics::IColor& cardColor,
+                     const iplug::igraphics::IColor& wellColor, const iplug::igraphics::IColor& frameColor,
+                     const iplug::igraphics::IColor& accentColor,
+                     const iplug::igraphics::IColor& zeroLineColor,
+                     const iplug::igraphics::IColor& unlitColor);
+
+  // Dragging to the right moves the strips to the right.
+  void OnMouseDrag(float x, float y, float dX, float dY, const iplug::igraphics::IMouseMod& mod) override;
+  // One step (d = 1) scrolls 24 units.
+  void OnMouseWheel(float x, float y, const iplug::igraphics::IMouseMod& mod, float d) override;
+  void Draw(iplug::igraphics::IGraphics& g) override;
+
+  // Brings mScroll into 0..MaxScroll().
+  void ClampScroll();
+  // The width of all strips side by side, and the largest scroll offset.
+  float ContentWidth() const;
+  float MaxScroll() const;
+  // The text, cut by whole characters and ended with "…" when wider than maxWidth; empty when not
+  // even "…" fits.
+  static std::string FitName(const iplug::igraphics::IGraphics& g, const iplug::igraphics::IText& style,
+                             const std::string& text, float maxWidth);
+
+  iplug::igraphics::IText mNameText;
+  iplug::igraphics::IText mSelfNameText;
+  iplug::igraphics::IText mValueText;
+  iplug::igraphics::IText mHeaderText;
+  iplug::igraphics::IColor mCardColor;
+  iplug::igraphics::IColor mWellColor;
+  iplug::igraphics::IColor mFrameColor;
+  iplug::igraphics::IColor mAccentColor;
+  iplug::igraphics::IColor mZeroLineColor;
+  iplug::igraphics::IColor mUnlitColor;
+  // Left to right in the order given.
+  std::vector<dsp::GroupStripMember> mMembers;
+  std::string mHeader;
+  // Horizontal scroll offset in units, 0..MaxScroll().
+  float mScroll = 0.f;
+
+private:
+  void DrawStrip(iplug::igraphics::IGraphics& g, const dsp::GroupStripMember& m,
+                 const iplug::igraphics::IRECT& r);
+};
+
+} // namespace kestrovanmixer::plugin
