@@ -8,6 +8,11 @@
 
 class KestrovanMixer;
 
+// The two embedded fonts by id, and the product's name where the host gives no track label.
+inline constexpr const char* kRegularFont = "Roboto-Regular";
+inline constexpr const char* kBoldFont = "RobotoCondensed-Bold";
+inline constexpr const char* kProductTitle = "KESTROVAN-MIXER";
+
 // A new drawing context of the editor's logical size, at the draw scale that makes the stored
 // window size fit the screen scale last seen.
 iplug::igraphics::IGraphics* MakeEditorGraphics(KestrovanMixer& plug);

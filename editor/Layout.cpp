@@ -16,9 +16,6 @@ namespace
 
 constexpr int kLogicalWidth = 542;
 constexpr int kLogicalHeight = 428;
-constexpr const char* kRegularFont = "Roboto-Regular";
-constexpr const char* kBoldFont = "RobotoCondensed-Bold";
-constexpr const char* kProductTitle = "KESTROVAN-MIXER";
 // Vertical offset of the mixer views below the header.
 constexpr float kMixerViewsOffset = 56.f;
 

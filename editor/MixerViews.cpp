@@ -1,6 +1,7 @@
 // The editor's mixer area: the CONTROLS view (input, group and this microphone's columns) and the
 // METERS view (a strip for each member of the group), and the switch between them.
 
+#include "editor/Editor.h"
 #include "editor/EditorTags.h"
 #include "framework/igraphics/IGraphics.h"
 #include "plugin/KestrovanMixer.h"
@@ -11,7 +12,6 @@ using namespace iplug::igraphics;
 namespace
 {
 
-constexpr const char* kRegularFont = "Roboto-Regular";
 const IColor kDimText(133, 250, 250, 250);
 const IColor kDivider(18, 250, 250, 250);
 

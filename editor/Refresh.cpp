@@ -6,7 +6,9 @@
 #include <string>
 
 #include "dsp/GroupTable.h"
+#include "editor/Editor.h"
 #include "editor/EditorTags.h"
+#include "editor/controls/GroupStripsControl.h"
 #include "framework/igraphics/IGraphics.h"
 #include "plugin/KestrovanMixer.h"
 
@@ -16,7 +18,6 @@ using namespace iplug::igraphics;
 namespace
 {
 
-constexpr const char* kProductTitle = "KESTROVAN-MIXER";
 const IColor kWarningLabel(255, 255, 176, 32);
 const IColor kPlainLabel(133, 250, 250, 250);
 
@@ -146,5 +147,16 @@ void KestrovanMixer::RefreshGroup(IGraphics& graphics)
       control->SetText(control->GetText().WithFGColor(full || alone ? kWarningLabel : kPlainLabel));
       control->SetDirty(false);
     }
+  }
+
+  // The CONTROLS view leaves the strips as they were.
+  if (!mMetersView) return;
+  if (auto* stripsControl = dynamic_cast<kestrovanmixer::plugin::GroupStripsControl*>(
+          graphics.GetControlWithTag(kCtrlTagGroupStrips)))
+  {
+    stripsControl->mMembers = std::move(strips.members);
+    stripsControl->mHeader = note;
+    stripsControl->ClampScroll();
+    stripsControl->SetDirty(false);
   }
 }
