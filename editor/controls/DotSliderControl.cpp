@@ -1,5 +1,7 @@
 #include "editor/controls/DotSliderControl.h"
 
+#include "editor/controls/BareStyle.h"
+
 #include <algorithm>
 
 namespace morvathine::controls
@@ -11,13 +13,7 @@ namespace
 {
 IVStyle SliderStyle(const IColor& columnColor)
 {
-  IVStyle style;
-  style.drawFrame = false;
-  style.drawShadows = false;
-  style.showLabel = false;
-  style.showValue = false;
-  style.hideCursor = false;
-  return style.WithColor(kBG, IColor(0, 0, 0, 0))
+  return BareStyle()
       .WithColor(kFG, IColor(255, 250, 250, 250))
       .WithColor(kPR, IColor(255, 210, 210, 210))
       .WithColor(kFR, IColor(255, 250, 250, 250))

@@ -1,5 +1,7 @@
 #include "editor/controls/LevelMeterControl.h"
 
+#include "editor/controls/BareStyle.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,12 +23,7 @@ constexpr float kZoneOverhang = 0.1875f;
 
 IVStyle MeterStyle(const IColor& accent)
 {
-  IVStyle style;
-  style.drawFrame = false;
-  style.drawShadows = false;
-  style.showLabel = false;
-  style.showValue = false;
-  return style.WithColor(kBG, IColor(0, 0, 0, 0))
+  return BareStyle()
       .WithColor(kFG, accent.WithAlpha(255))
       .WithColor(kFR, IColor(255, 250, 250, 250))
       .WithColor(kHL, IColor(18, 250, 250, 250));

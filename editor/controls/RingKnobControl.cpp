@@ -1,5 +1,7 @@
 #include "editor/controls/RingKnobControl.h"
 
+#include "editor/controls/BareStyle.h"
+
 namespace morvathine::controls
 {
 
@@ -7,13 +9,7 @@ using namespace iplug::igraphics;
 
 IVStyle RingKnobControl::KnobStyle(const IColor& body, const IColor& accent)
 {
-  IVStyle style;
-  style.drawFrame = false;
-  style.drawShadows = false;
-  style.showLabel = false;
-  style.showValue = false;
-  style.hideCursor = false;
-  return style.WithColor(kBG, IColor(0, 0, 0, 0))
+  return BareStyle()
       .WithColor(kFG, body)
       .WithColor(kPR, IColor(255, 34, 34, 34))
       .WithColor(kX1, accent)

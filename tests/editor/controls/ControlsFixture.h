@@ -86,6 +86,12 @@ public:
   }
 
   double Value(int paramIdx) { return GetParam(paramIdx)->Value(); }
+  // A change from the host's side: stored and shown on the editor, never sent back.
+  void SetFromHost(int paramIdx, double value)
+  {
+    GetParam(paramIdx)->Set(value);
+    SendParameterValueFromDelegate(paramIdx, value, false);
+  }
   // Every send inside its own edit, and every edit closed.
   bool EditsSound() const { return faults == 0 && open.empty(); }
   // The events of one parameter, in order.
@@ -110,6 +116,23 @@ public:
   std::vector<std::string> events;
   std::vector<int> open;
   int faults = 0;
+};
+
+// A test with the stand-in plug-in and its editor.
+struct EditorTest : ::testing::Test
+{
+  // (Re)opens the editor at a draw scale, laid out by the test, and draws its first frame.
+  void Open(std::function<void(IGraphics&)> layout, float scale = 1.f)
+  {
+    ed.reset();
+    dlg.drawScale = scale;
+    dlg.layout = std::move(layout);
+    ed = std::make_unique<HeadlessEditor>(dlg);
+    ed->Frame();
+  }
+
+  ProductDelegate dlg;
+  std::unique_ptr<HeadlessEditor> ed;
 };
 
 // Records the drawing calls of the next frame.

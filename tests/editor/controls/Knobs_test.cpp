@@ -14,38 +14,28 @@ using namespace morvathine::controls;
 
 const IColor kPillColor(255, 30, 30, 30);
 
-struct Knobs : ::testing::Test
+struct Knobs : EditorTest
 {
-  Knobs() { Open(1.f); }
+  Knobs() { OpenAt(1.f); }
 
-  void Open(float scale)
+  void OpenAt(float scale)
   {
-    ed.reset();
-    dlg.drawScale = scale;
-    dlg.layout = [this](IGraphics& g)
-    {
-      output = new OutputKnobControl(IRECT(468, 362, 538, 412), kOutput, kAccent);
-      g.AttachControl(output);
-      input = new RingKnobControl(IRECT(35, 298, 73, 336), kInput, kAccent);
-      g.AttachControl(input);
-      slider = new DotSliderControl(IRECT(265, 132, 283, 318), kTarget, SliderColumnTint(kAccent));
-      g.AttachControl(slider);
-    };
-    ed = std::make_unique<HeadlessEditor>(dlg);
-    ed->Frame();
+    Open(
+        [this](IGraphics& g)
+        {
+          output = new OutputKnobControl(IRECT(468, 362, 538, 412), kOutput, kAccent);
+          g.AttachControl(output);
+          input = new RingKnobControl(IRECT(35, 298, 73, 336), kInput, kAccent);
+          g.AttachControl(input);
+          slider = new DotSliderControl(IRECT(265, 132, 283, 318), kTarget, SliderColumnTint(kAccent));
+          g.AttachControl(slider);
+        },
+        scale);
   }
 
-  void SetParam(int paramIdx, double value)
-  {
-    dlg.GetParam(paramIdx)->Set(value);
-    dlg.SendParameterValueFromDelegate(paramIdx, value, false);
-  }
-
-  ProductDelegate dlg;
   OutputKnobControl* output = nullptr;
   RingKnobControl* input = nullptr;
   DotSliderControl* slider = nullptr;
-  std::unique_ptr<HeadlessEditor> ed;
 };
 
 TEST_F(Knobs, OutputKnobTakesThePointerOnlyOnItsSquareAndShowsItsPillWhileHovered)
@@ -54,7 +44,7 @@ TEST_F(Knobs, OutputKnobTakesThePointerOnlyOnItsSquareAndShowsItsPillWhileHovere
   EXPECT_EQ(output->mWidgetBounds, IRECT(492, 390, 514, 412));
   EXPECT_TRUE(RecordFrame(*ed)->Find("FillRoundRect", kPillColor).empty());
 
-  SetParam(kOutput, -3.0);
+  dlg.SetFromHost(kOutput, -3.0);
   ed->MouseMove(503, 380); // above the knob: not the knob's
   EXPECT_TRUE(RecordFrame(*ed)->Find("FillRoundRect", kPillColor).empty());
   ed->MouseMove(503, 400);
@@ -76,7 +66,7 @@ TEST_F(Knobs, OutputKnobTakesThePointerOnlyOnItsSquareAndShowsItsPillWhileHovere
 
 TEST_F(Knobs, AltClickResetsTheOutputAndStartsNoDrag)
 {
-  SetParam(kOutput, 6.0);
+  dlg.SetFromHost(kOutput, 6.0);
   const IMouseMod alt(true, false, false, false, true);
   ed->MouseDown(503, 400, alt);
   ed->MouseMove(503, 350, alt);
@@ -96,7 +86,7 @@ TEST_F(Knobs, AltClickResetsTheOutputAndStartsNoDrag)
 
 TEST_F(Knobs, DoubleClickOnTheOutputTakesATypedValue)
 {
-  SetParam(kOutput, 2.5);
+  dlg.SetFromHost(kOutput, 2.5);
   ed->DoubleClick(503, 400);
   ASSERT_EQ(ed->UI().GetControlInTextEntry(), output);
   EXPECT_STREQ(ed->UI().GetTextEntryText(), "2.5 dB");
@@ -154,7 +144,7 @@ TEST_F(Knobs, RenderedSliderAtBothScales)
   for (float scale : {1.f, 2.f})
   {
     SCOPED_TRACE(scale);
-    Open(scale);
+    OpenAt(scale);
     // Target -20 dB puts the dot's centre at y 309 - 168 * 40 / 54.
     const float y = 309.f - 168.f * 40.f / 54.f;
     EXPECT_TRUE(Near(ed->Pixel(274, y), IColor(255, 250, 250, 250)));

@@ -18,24 +18,22 @@ const IRECT kMeterRect(14, 150, 94, 295);
 const IRECT kWell(42, 150, 66, 270);
 
 // The meter and the floor handle over it, as the layout attaches them.
-struct InputMeter : ::testing::Test
+struct InputMeter : EditorTest
 {
-  InputMeter() { Open(1.f); }
+  InputMeter() { OpenAt(1.f); }
 
-  void Open(float scale)
+  void OpenAt(float scale)
   {
-    ed.reset();
-    dlg.drawScale = scale;
-    dlg.layout = [this](IGraphics& g)
-    {
-      meter = new LevelMeterControl(kMeterRect, kTarget, kAccent);
-      g.AttachControl(meter, 2);
-      handle = new VoiceFloorHandle(kMeterRect, kVoiceFloor, kWell, kAccent);
-      g.AttachControl(handle, 9);
-      handle->mAutoParamIdx = kAutoNoiseFloor;
-    };
-    ed = std::make_unique<HeadlessEditor>(dlg);
-    ed->Frame();
+    Open(
+        [this](IGraphics& g)
+        {
+          meter = new LevelMeterControl(kMeterRect, kTarget, kAccent);
+          g.AttachControl(meter, 2);
+          handle = new VoiceFloorHandle(kMeterRect, kVoiceFloor, kWell, kAccent);
+          g.AttachControl(handle, 9);
+          handle->mAutoParamIdx = kAutoNoiseFloor;
+        },
+        scale);
   }
 
   void SendRecord(float peak, float average, int dataSize = 20, int chanOffset = 0)
@@ -55,10 +53,8 @@ struct InputMeter : ::testing::Test
 
   static float Amplitude(double db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
 
-  ProductDelegate dlg;
   LevelMeterControl* meter = nullptr;
   VoiceFloorHandle* handle = nullptr;
-  std::unique_ptr<HeadlessEditor> ed;
 };
 
 TEST_F(InputMeter, TargetDragIsOneEditClampedToTheParameter)
@@ -241,7 +237,7 @@ TEST_F(InputMeter, RenderedLevelLineAndBandAtBothScales)
   for (float scale : {1.f, 2.f})
   {
     SCOPED_TRACE(scale);
-    Open(scale);
+    OpenAt(scale);
     SendMeasured(-20.f);
     ed->Frame();
     // The line in the accent colour across the track at -20 dB (y 190), reaching beyond it.

@@ -78,29 +78,26 @@ TEST(TypedValues, FormatSignedDbSignsWithTheMinusSign)
 }
 
 // A slider of Target with its read-out under it, as the layout places them.
-struct TargetColumn : ::testing::Test
+struct TargetColumn : EditorTest
 {
   TargetColumn()
   {
-    dlg.layout = [this](IGraphics& g)
-    {
-      slider = new DotSliderControl(IRECT(265, 132, 283, 318), kTarget, SliderColumnTint(kAccent));
-      g.AttachControl(slider);
-      const IText normal(12.5f, IColor(133, 250, 250, 250), "Roboto-Regular");
-      const IText hover(12.5f, IColor(255, 250, 250, 250), "Roboto-Regular", EAlign::Center, EVAlign::Middle,
-                        0.f, IColor(255, 30, 30, 30), IColor(255, 250, 250, 250));
-      text = new ValueTextControl(IRECT(242, 308, 306, 326), kTarget, normal, hover,
-                                  [](double v) { return FormatSignedDb(v, true); });
-      g.AttachControl(text);
-    };
-    ed = std::make_unique<HeadlessEditor>(dlg);
-    ed->Frame();
+    Open(
+        [this](IGraphics& g)
+        {
+          slider = new DotSliderControl(IRECT(265, 132, 283, 318), kTarget, SliderColumnTint(kAccent));
+          g.AttachControl(slider);
+          const IText normal(12.5f, IColor(133, 250, 250, 250), "Roboto-Regular");
+          const IText hover(12.5f, IColor(255, 250, 250, 250), "Roboto-Regular", EAlign::Center,
+                            EVAlign::Middle, 0.f, IColor(255, 30, 30, 30), IColor(255, 250, 250, 250));
+          text = new ValueTextControl(IRECT(242, 308, 306, 326), kTarget, normal, hover,
+                                      [](double v) { return FormatSignedDb(v, true); });
+          g.AttachControl(text);
+        });
   }
 
-  ProductDelegate dlg;
   DotSliderControl* slider = nullptr;
   ValueTextControl* text = nullptr;
-  std::unique_ptr<HeadlessEditor> ed;
 };
 
 TEST_F(TargetColumn, TypedValueIsOneEditAndMovesEveryControlOfTheParameter)

@@ -14,40 +14,32 @@ namespace
 using namespace morvathine::controls;
 
 // The floor scale: 0 dB at the top of the well (y 150), -60 dB at its bottom (y 270).
-struct FloorHandle : ::testing::Test
+struct FloorHandle : EditorTest
 {
   FloorHandle()
   {
-    dlg.layout = [this](IGraphics& g)
-    {
-      handle = new VoiceFloorHandle(IRECT(14, 150, 94, 295), kVoiceFloor, IRECT(42, 150, 66, 270), kAccent);
-      g.AttachControl(handle, 9);
-      handle->mAutoParamIdx = kAutoNoiseFloor;
-      // Stands in for the pill bound to the automatic floor.
-      autoPill = new ValueTextControl(IRECT(100, 10, 140, 30), kAutoNoiseFloor, IText(), IText(),
-                                      [](double v) { return FormatSignedDb(v, false); });
-      g.AttachControl(autoPill);
-    };
-    ed = std::make_unique<HeadlessEditor>(dlg);
-    ed->Frame();
-  }
-
-  void SetParam(int paramIdx, double value)
-  {
-    dlg.GetParam(paramIdx)->Set(value);
-    dlg.SendParameterValueFromDelegate(paramIdx, value, false);
+    Open(
+        [this](IGraphics& g)
+        {
+          handle =
+              new VoiceFloorHandle(IRECT(14, 150, 94, 295), kVoiceFloor, IRECT(42, 150, 66, 270), kAccent);
+          g.AttachControl(handle, 9);
+          handle->mAutoParamIdx = kAutoNoiseFloor;
+          // Stands in for the pill bound to the automatic floor.
+          autoPill = new ValueTextControl(IRECT(100, 10, 140, 30), kAutoNoiseFloor, IText(), IText(),
+                                          [](double v) { return FormatSignedDb(v, false); });
+          g.AttachControl(autoPill);
+        });
   }
 
   void SetAuto(float floorDb)
   {
     handle->mAutoFloorDb = floorDb;
-    SetParam(kAutoNoiseFloor, 1.0);
+    dlg.SetFromHost(kAutoNoiseFloor, 1.0);
   }
 
-  ProductDelegate dlg;
   VoiceFloorHandle* handle = nullptr;
   ValueTextControl* autoPill = nullptr;
-  std::unique_ptr<HeadlessEditor> ed;
 };
 
 TEST_F(FloorHandle, DrawsOffOnAndAutomaticFloors)
@@ -69,8 +61,8 @@ TEST_F(FloorHandle, DrawsOffOnAndAutomaticFloors)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.text);
-    SetParam(kVoiceFloor, c.floorDb);
-    SetParam(kAutoNoiseFloor, 0.0);
+    dlg.SetFromHost(kVoiceFloor, c.floorDb);
+    dlg.SetFromHost(kAutoNoiseFloor, 0.0);
     if (c.automatic) SetAuto(-47.3f);
     auto rec = RecordFrame(*ed);
     const auto dashes = rec->Find("DrawLine", c.color);
@@ -109,7 +101,7 @@ TEST_F(FloorHandle, PressNearTheGripKeepsItAndFartherJumps)
   // The last 2.4 units of the well switch the floor off; just above is the lowest dragged floor.
   dlg.events.clear();
   ed->Click(80, 267.5f);
-  SetParam(kVoiceFloor, -20.0);
+  dlg.SetFromHost(kVoiceFloor, -20.0);
   ed->Click(80, 268);
   EXPECT_EQ(dlg.events, (std::vector<std::string>{"begin 8", "send 8 -58.75", "end 8", "begin 8",
                                                   "send 8 -80.00", "end 8"}));
@@ -154,11 +146,11 @@ TEST_F(FloorHandle, TypedFloors)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.typed);
-    SetParam(kAutoNoiseFloor, 0.0);
+    dlg.SetFromHost(kAutoNoiseFloor, 0.0);
     ed->DoubleClick(80, 200);
     ASSERT_EQ(ed->UI().GetControlInTextEntry(), handle);
     EXPECT_EQ(ed->UI().GetTextEntryRect(), IRECT(14, 270, 94, 295));
-    SetParam(kVoiceFloor, -50.0);
+    dlg.SetFromHost(kVoiceFloor, -50.0);
     if (c.automatic) SetAuto(-47.3f);
     ed->EnterText(c.typed);
     EXPECT_EQ(dlg.Value(kVoiceFloor), c.floorDb);
@@ -167,7 +159,7 @@ TEST_F(FloorHandle, TypedFloors)
   EXPECT_TRUE(dlg.EditsSound());
 
   // The entry offers what is shown: "off" for the lowest floor.
-  SetParam(kVoiceFloor, -80.0);
+  dlg.SetFromHost(kVoiceFloor, -80.0);
   ed->DoubleClick(80, 269);
   EXPECT_STREQ(ed->UI().GetTextEntryText(), "off");
 }
