@@ -1,0 +1,39 @@
+#pragma once
+// Reads an open popup menu back from what the editor draws: each item of a level as its text, with
+// "[x] " before a checked item and "---" for a separator. Call it from a HeadlessEditor modal script.
+
+#include <string>
+#include <vector>
+
+#include "framework/igraphics/HeadlessEditor.h"
+
+namespace km_test
+{
+
+inline std::vector<std::string> PopupItems(iplug::igraphics::HeadlessEditor& ed, int level = 0)
+{
+  using namespace iplug::igraphics;
+  std::vector<IDrawCall> calls;
+  ed.UI().SetDrawRecorder(&calls);
+  ed.UI().InvalidateAll();
+  ed.Frame();
+  ed.UI().SetDrawRecorder(nullptr);
+  std::vector<std::string> items;
+  for (int i = 0;; ++i)
+  {
+    const IRECT r = ed.UI().GetPopupItemRect(level, i);
+    if (r.Empty()) break;
+    std::string text;
+    bool checked = false, hasText = false;
+    for (const IDrawCall& c : calls)
+    {
+      if (!r.Contains(c.rect.MW(), c.rect.MH())) continue;
+      if (c.op == "DrawText") hasText = true, text = c.text;
+      if (c.op == "DrawLine") checked = true;
+    }
+    items.push_back(!hasText ? "---" : (checked ? "[x] " : "") + text);
+  }
+  return items;
+}
+
+} // namespace km_test
