@@ -10,7 +10,7 @@
 
 #include "editor/controls/PresetBarControl.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/editor/controls/PopupMenuProbe.h"
+#include "tests/editor/controls/DrawProbe.h"
 
 namespace
 {
@@ -110,15 +110,10 @@ protected:
   IRECT Zone(int zone) const { return bar->GetZoneRects()[static_cast<size_t>(zone - 1)]; }
   void ClickZone(HeadlessEditor& ed, int zone) { ed.Click(Zone(zone).MW(), Zone(zone).MH()); }
   // The texts the bar draws in a frame.
-  std::vector<std::string> DrawnTexts(HeadlessEditor& ed)
+  static std::vector<std::string> DrawnTexts(HeadlessEditor& ed)
   {
-    std::vector<IDrawCall> calls;
-    ed.UI().SetDrawRecorder(&calls);
-    ed.UI().InvalidateAll();
-    ed.Frame();
-    ed.UI().SetDrawRecorder(nullptr);
     std::vector<std::string> texts;
-    for (const IDrawCall& c : calls)
+    for (const IDrawCall& c : km_test::RecordFrame(ed))
       if (c.op == "DrawText") texts.push_back(c.text);
     return texts;
   }
@@ -201,11 +196,7 @@ TEST_F(PresetBarTest, WithoutPresetsTheArrowsAreDimAndNothingOpens)
 {
   HeadlessEditor ed(dlg);
   ed.MouseMove(Zone(1).MW(), Zone(1).MH());
-  std::vector<IDrawCall> calls;
-  ed.UI().SetDrawRecorder(&calls);
-  ed.Frame();
-  ed.UI().SetDrawRecorder(nullptr);
-  for (const IDrawCall& c : calls)
+  for (const IDrawCall& c : km_test::RecordFrame(ed))
   {
     if (c.op == "FillTriangle")
     {

@@ -8,7 +8,7 @@
 
 #include "editor/controls/SettingsMenuControl.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/editor/controls/PopupMenuProbe.h"
+#include "tests/editor/controls/DrawProbe.h"
 
 namespace
 {

@@ -10,6 +10,7 @@
 
 #include "editor/controls/UpdatePillControl.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/controls/DrawProbe.h"
 
 namespace
 {
@@ -69,15 +70,6 @@ protected:
     ASSERT_TRUE(check->WriteState({1700000000, Feed(version)}));
     check->Refresh();
   }
-  std::vector<IDrawCall> Frame(HeadlessEditor& ed)
-  {
-    std::vector<IDrawCall> calls;
-    ed.UI().SetDrawRecorder(&calls);
-    ed.Frame();
-    ed.UI().SetDrawRecorder(nullptr);
-    return calls;
-  }
-
   fs::path folder;
   std::vector<std::string> requests;
   std::unique_ptr<UpdateCheck> check;
@@ -89,13 +81,13 @@ protected:
 TEST_F(UpdatePillTest, ShowsTheOfferRightAlignedAndReportsItsRectangle)
 {
   HeadlessEditor ed(dlg);
-  for (const IDrawCall& c : Frame(ed))
+  for (const IDrawCall& c : km_test::RecordFrame(ed))
     EXPECT_NE(c.op, "FillRoundRect") << "no pill without an offer";
   EXPECT_TRUE(pill->PillRect().AllZero());
   EXPECT_FALSE(pill->IsHit(200.f, 58.f));
 
   Offer("1.2.0");
-  const std::vector<IDrawCall> calls = Frame(ed);
+  const std::vector<IDrawCall> calls = km_test::RecordFrame(ed);
   EXPECT_EQ(pill->Label(), "1.2.0 AVAILABLE");
   const IRECT r = pill->PillRect();
   const float textWidth = ed.UI().MeasureText(pill->GetText(), "1.2.0 AVAILABLE");
@@ -132,7 +124,7 @@ TEST_F(UpdatePillTest, ClickOpensTheMakersPageAndHoverShowsTheHand)
 {
   Offer("1.2.0");
   HeadlessEditor ed(dlg);
-  Frame(ed);
+  ed.Frame();
   const IRECT r = pill->PillRect();
   ed.Click(r.L - 2.f, r.MH()); // inside the bounds, beside the pill
   EXPECT_TRUE(ed.Platform().mOpenedURLs.empty());
@@ -144,13 +136,13 @@ TEST_F(UpdatePillTest, ClickOpensTheMakersPageAndHoverShowsTheHand)
   ed.MouseMove(r.MW(), r.MH());
   EXPECT_EQ(ed.Platform().mCursor, ECursor::HAND);
   bool hoverFill = false;
-  for (const IDrawCall& c : Frame(ed))
+  for (const IDrawCall& c : km_test::RecordFrame(ed))
     hoverFill |= c.op == "FillRoundRect" && c.color == kHover;
   EXPECT_TRUE(hoverFill);
   ed.MouseMove(300.f, 200.f);
   EXPECT_EQ(ed.Platform().mCursor, ECursor::ARROW);
   bool normalFill = false;
-  for (const IDrawCall& c : Frame(ed))
+  for (const IDrawCall& c : km_test::RecordFrame(ed))
     normalFill |= c.op == "FillRoundRect" && c.color == kPill;
   EXPECT_TRUE(normalFill);
 }
@@ -159,7 +151,7 @@ TEST_F(UpdatePillTest, SwitchingChecksOffHidesThePillAndOnBringsTheCachedOfferBa
 {
   Offer("1.2.0");
   HeadlessEditor ed(dlg);
-  Frame(ed);
+  ed.Frame();
   ASSERT_FALSE(pill->PillRect().AllZero()) << "an offer cached before the editor opened shows at once";
 
   IPopupMenu menu;
@@ -173,7 +165,7 @@ TEST_F(UpdatePillTest, SwitchingChecksOffHidesThePillAndOnBringsTheCachedOfferBa
   EXPECT_TRUE(check->IsEnabled());
   pill->OnUpdateItem(0);
   EXPECT_FALSE(check->IsEnabled());
-  Frame(ed);
+  ed.Frame();
   EXPECT_TRUE(pill->PillRect().AllZero());
   EXPECT_TRUE(reported.back().AllZero());
   menu.Clear();
@@ -181,7 +173,7 @@ TEST_F(UpdatePillTest, SwitchingChecksOffHidesThePillAndOnBringsTheCachedOfferBa
   EXPECT_FALSE(menu.GetItem(0)->GetChecked());
 
   pill->OnUpdateItem(0);
-  Frame(ed);
+  ed.Frame();
   EXPECT_FALSE(pill->PillRect().AllZero());
   EXPECT_TRUE(requests.empty());
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Reads an open popup menu back from what the editor draws: each item of a level as its text, with
-// "[x] " before a checked item and "---" for a separator. Call it from a HeadlessEditor modal script.
+// Reads back what a headless editor draws: the calls of a whole frame, and the items of an open popup
+// menu.
 
 #include <string>
 #include <vector>
@@ -10,14 +10,23 @@
 namespace km_test
 {
 
-inline std::vector<std::string> PopupItems(iplug::igraphics::HeadlessEditor& ed, int level = 0)
+// Draws every control and returns the drawing calls.
+inline std::vector<iplug::igraphics::IDrawCall> RecordFrame(iplug::igraphics::HeadlessEditor& ed)
 {
-  using namespace iplug::igraphics;
-  std::vector<IDrawCall> calls;
+  std::vector<iplug::igraphics::IDrawCall> calls;
   ed.UI().SetDrawRecorder(&calls);
   ed.UI().InvalidateAll();
   ed.Frame();
   ed.UI().SetDrawRecorder(nullptr);
+  return calls;
+}
+
+// Each item of an open popup level as its text, with "[x] " before a checked item and "---" for a
+// separator. Call it from a HeadlessEditor modal script.
+inline std::vector<std::string> PopupItems(iplug::igraphics::HeadlessEditor& ed, int level = 0)
+{
+  using namespace iplug::igraphics;
+  const std::vector<IDrawCall> calls = RecordFrame(ed);
   std::vector<std::string> items;
   for (int i = 0;; ++i)
   {
