@@ -8,6 +8,7 @@
 #include "editor/Editor.h"
 #include "framework/igraphics/IGraphics.h"
 #include "framework/iplug/AppSupportPath.h"
+#include "framework/igraphics/TextUtils.h"
 #include "framework/vst3/IReaperHostApplication.h"
 #include "services/FileUtil.h"
 
@@ -55,8 +56,8 @@ void OutputGainDisplayFunc(double value, WDL_String& text)
 {
   if (std::fabs(value) < 0.05)
     text.Set("0.0 dB");
-  else
-    text.SetFormatted(32, "%+.1f dB", value);
+  else // "%+.1f dB", without the process locale's decimal separator
+    text.Set(((value > 0.0 ? "+" : "") + iplug::igraphics::FormatFixed(value, 1) + " dB").c_str());
 }
 
 KestrovanMixer::KestrovanMixer(const InstanceInfo& info) : IPlugVST3(info, MakeConfig())

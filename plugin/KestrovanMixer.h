@@ -18,6 +18,7 @@
 #include "dsp/InputGainStage.h"
 #include "dsp/OutputGainStage.h"
 #include "dsp/OutputGuard.h"
+#include "framework/igraphics/IGraphicsStructs.h"
 #include "framework/iplug/ISender.h"
 #include "framework/vst3/IPlugVST3.h"
 #include "plugin/Parameters.h"
@@ -62,6 +63,21 @@ public:
 
   // Whether the current preset is a factory preset (takes mPresetMutex).
   bool IsCurrentPresetFactory() const;
+
+  // Accent colour and window scale (editor/Settings.cpp), user-interface thread.
+  // ---------------------------------------------------------------------------------------------
+  // The accent colour the editor's layout starts from; "DAW color" follows the track's colour,
+  // brightened or darkened into a readable range.
+  iplug::igraphics::IColor GetAccentColor(int alpha) const;
+  int GetAccentIndex() const;
+  // An index outside the table stores "Green"; a change has the next idle tick rebuild the editor.
+  void SetAccentIndex(int index);
+  // The open editor's size, else the size it will open at, as a multiple of 542 by 428.
+  float GetWindowScale() const;
+  void SetWindowScale(float scale);
+  // Resizes the open editor (and the host's window) to the scale; nothing while it is closed.
+  void SetEditorScale(float scale);
+  // ---------------------------------------------------------------------------------------------
 
   // Presets (PresetCommands.cpp), user-interface thread. Failures are reported through
   // mPresetMessages; the wrappers without "Do" also report the standard exceptions of their work.

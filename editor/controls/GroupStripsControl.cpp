@@ -1,4 +1,5 @@
 #include "editor/controls/GroupStripsControl.h"
+#include "editor/controls/TypedValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,11 +29,6 @@ IColor ToIColor(const dsp::StripColour& c)
 }
 
 // A gain as the strips show it: one decimal, "+" above 0, "−" (U+2212) below, "0.0" within 0.05 dB.
-std::string StripGainText(float gainDb)
-{
-  if (std::fabs(gainDb) < 0.05f) return "0.0";
-  return (gainDb > 0.f ? "+" : "\xE2\x88\x92") + FormatFixed(std::fabs(gainDb), 1);
-}
 } // namespace
 
 GroupStripsControl::GroupStripsControl(const IRECT& bounds, const IText& nameText, const IText& selfNameText,
@@ -136,7 +132,7 @@ void GroupStripsControl::DrawStrip(IGraphics& g, const dsp::GroupStripMember& m,
   const float v = std::clamp((m.gainDb + 30.f) / 42.f, 0.f, 1.f);
   DrawMeterBar(g, IRECT(r.L + 24.f, r.T + 50.f, r.L + 50.f, r.B - 34.f), v, mWellColor, mFrameColor,
                lampColour, mZeroLineColor, &mBlend);
-  g.DrawText(mValueText, StripGainText(m.gainDb).c_str(), IRECT(r.L, r.B - 26.f, r.R, r.B - 10.f), &mBlend);
+  g.DrawText(mValueText, morvathine::controls::FormatSignedDb(m.gainDb, false).c_str(), IRECT(r.L, r.B - 26.f, r.R, r.B - 10.f), &mBlend);
 }
 
 std::string GroupStripsControl::FitName(const IGraphics& g, const IText& style, const std::string& text,

@@ -1,0 +1,37 @@
+#pragma once
+// The typed-value path of the editor's controls and its signed dB texts. A typed value is read
+// leniently (a comma or a point, the Unicode minus, trailing units) and never through the process
+// locale. User-interface thread.
+
+#include <optional>
+#include <string>
+
+namespace iplug::igraphics
+{
+class IControl;
+}
+
+namespace morvathine::controls
+{
+
+// Reads a typed number: blanks, an optional sign ("-", "+" or U+2212), digits with an optional "."
+// or "," and fraction digits; anything after it is ignored. No exponent is read. The result is
+// clamped to [minValue, maxValue]; none when the text holds no digit where the number should be.
+std::optional<double> ParseTypedNumber(const char* text, double minValue, double maxValue);
+
+// True for "off" in any letter case, blanks around it allowed.
+bool IsOffText(const char* text);
+
+// "0.0" below 0.05 in magnitude, else the value with one decimal signed "+" or U+2212, then " dB"
+// when withSuffix.
+std::string FormatSignedDb(double value, bool withSuffix);
+
+// Sends a typed text to the parameter as one complete host edit through the control's delegate and
+// shows the result on every control bound to it. False (and nothing sent) when the parameter does
+// not exist or the text holds no number.
+bool SetParamFromText(iplug::igraphics::IControl& control, int paramIdx, const char* text);
+
+// Shows a parameter's normalised value on a control bound to it, without sending it anywhere.
+void PushValueToControl(iplug::igraphics::IControl& control, int paramIdx, double normalized);
+
+} // namespace morvathine::controls
