@@ -1,6 +1,6 @@
 #pragma once
-// The control tags through which the idle tick and the editor's refresh reach the controls, and the
-// control message that carries the measured speech level to the input meter.
+// The control tags through which the idle tick and the editor's refresh reach the controls. (The
+// input meter's own message, the measured level, is kMsgTagMeasuredLevel of its control.)
 
 enum EControlTags
 {
@@ -15,9 +15,6 @@ enum EControlTags
   kCtrlTagGroupStrips = 8,
   kCtrlTagVoiceFloor = 9
 };
-
-// Sent to kCtrlTagInputMeter with one float: the measured speech level in dB, -200 when none.
-inline constexpr int kMsgTagMeasuredLevel = 8001;
 
 // The control groups of the two mixer views.
 inline constexpr const char* kControlsGroup = "controls";

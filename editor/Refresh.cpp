@@ -3,12 +3,16 @@
 // status line. User-interface thread; nothing here runs while the editor is closed.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "dsp/GroupTable.h"
 #include "editor/Editor.h"
 #include "editor/EditorTags.h"
 #include "editor/controls/GroupStripsControl.h"
+#include "editor/controls/LevelMeterControl.h"
+#include "editor/controls/TypedValues.h"
+#include "editor/controls/VoiceFloorHandle.h"
 #include "framework/igraphics/IGraphics.h"
 #include "plugin/KestrovanMixer.h"
 
@@ -70,14 +74,33 @@ void KestrovanMixer::RefreshEditor()
   const float measuredDb = mDisplay.speechValid.load(std::memory_order_relaxed)
                                ? mDisplay.speechLevelDb.load(std::memory_order_relaxed)
                                : -200.f;
-  SendControlMsgFromDelegate(kCtrlTagInputMeter, kMsgTagMeasuredLevel, sizeof(measuredDb), &measuredDb);
+  SendControlMsgFromDelegate(kCtrlTagInputMeter, morvathine::controls::kMsgTagMeasuredLevel,
+                             sizeof(measuredDb), &measuredDb);
   // The ride meter spans -18 to +18 dB with 0 dB in its middle; the gain meter -30 to +12 dB.
   const float rideDb = mDisplay.rideDb.load(std::memory_order_relaxed);
   SendControlValueFromDelegate(kCtrlTagRideMeter, std::clamp(rideDb / 36.0 + 0.5, 0.0, 1.0));
   const float gainDb = mDisplay.gainDb.load(std::memory_order_relaxed);
   SendControlValueFromDelegate(kCtrlTagGainMeter, std::clamp((gainDb + 30.f) / 42.f, 0.f, 1.f));
+
+  if (auto* handle = dynamic_cast<morvathine::controls::VoiceFloorHandle*>(
+          graphics->GetControlWithTag(kCtrlTagVoiceFloor)))
+  {
+    // Redrawn when the automatic floor is switched, and while it is on when it moved visibly.
+    const bool autoFloor = handle->IsAutoFloor();
+    const float floorDb = mDisplay.autoFloorDb.load(std::memory_order_relaxed);
+    const bool moved = std::fabs(floorDb - handle->mAutoFloorDb) >= 0.05f;
+    if (moved) handle->mAutoFloorDb = floorDb;
+    if (autoFloor != handle->mAutoShown || (autoFloor && moved)) handle->SetDirty(false);
+    handle->mAutoShown = autoFloor;
+  }
+
   SendControlValueFromDelegate(kCtrlTagLeaderLight,
                                mDisplay.isLeader.load(std::memory_order_relaxed) ? 1.0 : 0.0);
+  if (ITextControl* gainText = TextWithTag(*graphics, kCtrlTagGainText))
+  {
+    const std::string text = morvathine::controls::FormatSignedDb(gainDb, true);
+    if (text != gainText->GetStr()) gainText->SetStr(text.c_str());
+  }
 
   RefreshGroup(*graphics);
 }

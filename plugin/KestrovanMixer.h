@@ -146,7 +146,8 @@ public:
   void OnUIOpen() override;
   void OnUIClose() override;
   // Both mixer views, below the header by `offset` logical units.
-  void LayoutMixerViews(iplug::igraphics::IGraphics& graphics, float offset);
+  void LayoutMixerViews(iplug::igraphics::IGraphics& graphics, const iplug::igraphics::IColor& accent,
+                        float offset);
   // Shows the METERS view (true) or the CONTROLS view.
   void SetMetersView(bool meters);
   // Idle steps while the editor is open: the rebuild after an accent change, the title, the

@@ -1,0 +1,106 @@
+// The editor's views as the plug-in builds them: where the tagged controls stand, which view shows
+// what, the strips the refresh fills, and a rebuild in the middle of a gesture.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor/EditorTags.h"
+#include "editor/controls/GroupStripsControl.h"
+#include "framework/igraphics/HeadlessEditor.h"
+#include "tests/plugin/PluginFixture.h"
+#include "tools/host/ComponentHandler.h"
+
+namespace
+{
+
+using namespace iplug::igraphics;
+using kestrovanmixer::plugin::GroupStripsControl;
+using Kind = kmhost::ComponentHandler::Kind;
+
+int CountInGroup(IGraphics& ui, const char* group, bool hidden)
+{
+  int n = 0;
+  ui.ForControlInGroup(group, [&](IControl& c) { n += c.IsHidden() == hidden ? 1 : 0; });
+  return n;
+}
+
+TEST(EditorViews, TaggedControlsStandWhereTheRefreshLooksForThem)
+{
+  struct Case
+  {
+    int tag;
+    IRECT rect;
+    const char* group;
+  };
+  const Case cases[] = {
+      {kCtrlTagTitle, IRECT(28, 43, 246, 73), ""},
+      {kCtrlTagStatus, IRECT(150, 393, 392, 409), ""},
+      {kCtrlTagInputMeter, IRECT(14, 150, 94, 295), "controls"},
+      {kCtrlTagRideMeter, IRECT(414, 150, 442, 300), "controls"},
+      {kCtrlTagGainMeter, IRECT(475, 150, 505, 300), "controls"},
+      {kCtrlTagGainText, IRECT(450, 308, 530, 326), "controls"},
+      {kCtrlTagLeaderLight, IRECT(460, 131.6f, 468, 139.6f), "controls"},
+      {kCtrlTagGroupLabel, IRECT(110, 102, 314, 118), "controls"},
+      {kCtrlTagGroupStrips, IRECT(30, 104, 512, 358), "meters"},
+      {kCtrlTagVoiceFloor, IRECT(14, 150, 94, 295), "controls"},
+  };
+  PlugPtr plug = MakePlug();
+  HeadlessEditor editor(*plug);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.tag);
+    const IControl* control = editor.UI().GetControlWithTag(c.tag);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetRECT(), c.rect);
+    EXPECT_STREQ(control->GetGroup(), c.group);
+  }
+  // The CONTROLS view shows its 34 controls; the strips wait for the METERS view.
+  EXPECT_EQ(CountInGroup(editor.UI(), "controls", false), 34);
+  EXPECT_EQ(CountInGroup(editor.UI(), "meters", true), 1);
+}
+
+TEST(EditorViews, MetersViewShowsTheOwnStripWithTheNoteOfAFullTable)
+{
+  PlugPtr plug = MakePlug();
+  plug->mGroupSlot = -1; // as an instance that found the table full
+  plug->mMetersView = true;
+  HeadlessEditor editor(*plug);
+  EXPECT_EQ(CountInGroup(editor.UI(), "controls", true), 34);
+  auto* strips = dynamic_cast<GroupStripsControl*>(editor.UI().GetControlWithTag(kCtrlTagGroupStrips));
+  ASSERT_NE(strips, nullptr);
+  EXPECT_FALSE(strips->IsHidden());
+  EXPECT_TRUE(strips->mMembers.empty()); // until the first refresh
+
+  plug->OnIdle();
+  ASSERT_EQ(strips->mMembers.size(), 1u);
+  EXPECT_TRUE(strips->mMembers[0].isSelf);
+  EXPECT_EQ(strips->mMembers[0].name, "KESTROVAN-MIXER");
+  EXPECT_FALSE(strips->mMembers[0].hasColour);
+  EXPECT_EQ(strips->mHeader, "The group is full: this mic passes at unity.");
+
+  // Back to CONTROLS: the strips keep their list while hidden.
+  plug->SetMetersView(false);
+  EXPECT_TRUE(strips->IsHidden());
+  EXPECT_EQ(CountInGroup(editor.UI(), "controls", false), 34);
+}
+
+TEST(EditorViews, AnAccentRebuildInTheMiddleOfADragClosesItsHostEdit)
+{
+  PlugPtr plug = MakePlug();
+  auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
+  plug->setComponentHandler(handler);
+  HeadlessEditor editor(*plug);
+  editor.MouseDown(235, 348); // the group letter "C", held
+  EXPECT_EQ(handler->Count(Kind::kBegin, kParamGroup), 1);
+  plug->mAccentChanged.store(true);
+  plug->OnIdle();
+  EXPECT_EQ(handler->Count(Kind::kEnd, kParamGroup), 1);
+  // The release reaches no removed control and closes nothing twice.
+  editor.MouseUp(235, 348);
+  editor.Frame();
+  EXPECT_EQ(handler->Count(Kind::kBegin, kParamGroup), 1);
+  EXPECT_EQ(handler->Count(Kind::kEnd, kParamGroup), 1);
+}
+
+} // namespace
