@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/EditorTags.h"
+#include "editor/controls/PillToggleControl.h"
 #include "framework/igraphics/HeadlessEditor.h"
 #include "tests/plugin/PluginFixture.h"
 #include "tools/host/AttributeList.h"
@@ -46,6 +47,13 @@ void SetChannelName(KestrovanMixer& plug, const std::string& name, int index)
   list->setString(Vst::ChannelContext::kChannelNameKey, kmhost::ToUtf16(name).c_str());
   list->setInt(Vst::ChannelContext::kChannelIndexKey, index);
   ASSERT_EQ(plug.setChannelContextInfos(list), kResultOk);
+}
+
+PillToggleControl& BypassPill(IGraphics& ui)
+{
+  PillToggleControl* pill = nullptr;
+  ui.ForControlWithParam(kParamBypass, [&](IControl& c) { pill = dynamic_cast<PillToggleControl*>(&c); });
+  return *pill;
 }
 
 TEST(EditorLayout, InitialDrawScaleFitsTheStoredSizeToTheScreenScale)
@@ -125,6 +133,13 @@ TEST(EditorLayout, AccentRebuildKeepsTheShownViewAndTheTitle)
   EXPECT_FALSE(plug->mAccentChanged.load());
   plug->SetMetersView(false);
   EXPECT_FALSE(after->IsHidden());
+
+  // Another accent colours the new controls.
+  const auto bypassDot = [&] { return BypassPill(editor.UI()).mDotLitColor; };
+  EXPECT_EQ(bypassDot(), IColor(255, 21, 232, 121));
+  plug->SetAccentIndex(1);
+  plug->OnIdle();
+  EXPECT_EQ(bypassDot(), IColor(255, 233, 21, 90));
 }
 
 TEST(EditorLayout, HostResizeRescalesTheDrawingAndStoresTheConstrainedSize)

@@ -7,6 +7,8 @@
 
 #include "dsp/GroupTable.h"
 #include "editor/EditorTags.h"
+#include "editor/controls/LevelMeterControl.h"
+#include "editor/controls/VoiceFloorHandle.h"
 #include "framework/igraphics/HeadlessEditor.h"
 #include "tests/plugin/PluginFixture.h"
 
@@ -73,6 +75,66 @@ TEST(EditorRefresh, GroupLabelTellsAFullTableAndALoneMember)
   plug->OnIdle();
   EXPECT_EQ(GroupLabel(editor.UI()).text, "THE GROUP \xC2\xB7 C \xC2\xB7 FULL");
   EXPECT_EQ(GroupLabel(editor.UI()).colour, kWarning);
+}
+
+TEST(EditorRefresh, MetersAndTextsFollowTheDisplayValues)
+{
+  struct Case
+  {
+    float rideDb, gainDb, speechDb;
+    bool speechValid, leader;
+    double ride, gain;
+    float measured;
+    const char* gainText;
+  };
+  const Case cases[] = {
+      {0.f, 0.f, -30.f, false, false, 0.5, 30.0 / 42.0, -200.f, "0.0 dB"},
+      {18.f, -30.f, -30.f, true, true, 1.0, 0.0, -30.f,
+       "\xE2\x88\x92"
+       "30.0 dB"} /* a true minus sign */,
+      {-25.f, -0.04f, -41.5f, true, false, 0.0, 29.96 / 42.0, -41.5f, "0.0 dB"},
+      {-9.f, 20.f, -41.5f, true, false, 0.25, 1.0, -41.5f, "+20.0 dB"},
+  };
+  PlugPtr plug = MakePlug();
+  HeadlessEditor editor(*plug);
+  IGraphics& ui = editor.UI();
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.gainText);
+    plug->mDisplay.rideDb = c.rideDb;
+    plug->mDisplay.gainDb = c.gainDb;
+    plug->mDisplay.speechLevelDb = c.speechDb;
+    plug->mDisplay.speechValid = c.speechValid;
+    plug->mDisplay.isLeader = c.leader;
+    plug->OnIdle();
+    EXPECT_NEAR(ui.GetControlWithTag(kCtrlTagRideMeter)->GetValue(), c.ride, 1e-6);
+    EXPECT_NEAR(ui.GetControlWithTag(kCtrlTagGainMeter)->GetValue(), c.gain, 1e-6);
+    EXPECT_EQ(ui.GetControlWithTag(kCtrlTagLeaderLight)->GetValue(), c.leader ? 1.0 : 0.0);
+    EXPECT_EQ(
+        dynamic_cast<morvathine::controls::LevelMeterControl&>(*ui.GetControlWithTag(kCtrlTagInputMeter))
+            .mMeasuredDb,
+        c.measured);
+    EXPECT_STREQ(dynamic_cast<ITextControl&>(*ui.GetControlWithTag(kCtrlTagGainText)).GetStr(), c.gainText);
+  }
+}
+
+TEST(EditorRefresh, AutomaticFloorIsTakenOnlyWhenItMovedVisibly)
+{
+  PlugPtr plug = MakePlug();
+  plug->GetParam(kParamAutoNoiseFloor)->Set(1.0);
+  HeadlessEditor editor(*plug);
+  auto& handle = dynamic_cast<morvathine::controls::VoiceFloorHandle&>(
+      *editor.UI().GetControlWithTag(kCtrlTagVoiceFloor));
+  plug->mDisplay.autoFloorDb = -50.f;
+  plug->OnIdle();
+  EXPECT_TRUE(handle.mAutoShown);
+  EXPECT_FLOAT_EQ(handle.mAutoFloorDb, -50.f);
+  plug->mDisplay.autoFloorDb = -50.04f;
+  plug->OnIdle();
+  EXPECT_FLOAT_EQ(handle.mAutoFloorDb, -50.f);
+  plug->mDisplay.autoFloorDb = -50.1f;
+  plug->OnIdle();
+  EXPECT_FLOAT_EQ(handle.mAutoFloorDb, -50.1f);
 }
 
 } // namespace
