@@ -89,9 +89,7 @@ TEST(EditorRefresh, MetersAndTextsFollowTheDisplayValues)
   };
   const Case cases[] = {
       {0.f, 0.f, -30.f, false, false, 0.5, 30.0 / 42.0, -200.f, "0.0 dB"},
-      {18.f, -30.f, -30.f, true, true, 1.0, 0.0, -30.f,
-       "\xE2\x88\x92"
-       "30.0 dB"} /* a true minus sign */,
+      {18.f, -30.f, -30.f, true, true, 1.0, 0.0, -30.f, "\u221230.0 dB"}, // a true minus sign
       {-25.f, -0.04f, -41.5f, true, false, 0.0, 29.96 / 42.0, -41.5f, "0.0 dB"},
       {-9.f, 20.f, -41.5f, true, false, 0.25, 1.0, -41.5f, "+20.0 dB"},
   };
