@@ -7,6 +7,7 @@
 
 #include "editor/EditorTags.h"
 #include "editor/controls/GroupStripsControl.h"
+#include "editor/controls/PresetBarControl.h"
 #include "framework/igraphics/HeadlessEditor.h"
 #include "tests/plugin/PluginFixture.h"
 #include "tools/host/ComponentHandler.h"
@@ -16,6 +17,7 @@ namespace
 
 using namespace iplug::igraphics;
 using kestrovanmixer::plugin::GroupStripsControl;
+using morvathine::controls::PresetBarControl;
 using Kind = kmhost::ComponentHandler::Kind;
 
 int CountInGroup(IGraphics& ui, const char* group, bool hidden)
@@ -23,6 +25,13 @@ int CountInGroup(IGraphics& ui, const char* group, bool hidden)
   int n = 0;
   ui.ForControlInGroup(group, [&](IControl& c) { n += c.IsHidden() == hidden ? 1 : 0; });
   return n;
+}
+
+int FindPresetBar(IGraphics& ui)
+{
+  for (int i = 0; i < ui.NControls(); ++i)
+    if (dynamic_cast<PresetBarControl*>(ui.GetControl(i))) return i;
+  return -1;
 }
 
 TEST(EditorViews, TaggedControlsStandWhereTheRefreshLooksForThem)
@@ -101,6 +110,43 @@ TEST(EditorViews, AnAccentRebuildInTheMiddleOfADragClosesItsHostEdit)
   editor.Frame();
   EXPECT_EQ(handler->Count(Kind::kBegin, kParamGroup), 1);
   EXPECT_EQ(handler->Count(Kind::kEnd, kParamGroup), 1);
+}
+
+TEST(EditorViews, AnAccentRebuildCancelsAnOpenTextEntryAndOutlivesAnOpenMenu)
+{
+  PlugPtr plug = MakePlug();
+  auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
+  plug->setComponentHandler(handler);
+  HeadlessEditor editor(*plug);
+
+  editor.Click(138, 317); // the Range read-out opens its text entry
+  ASSERT_NE(editor.UI().GetControlInTextEntry(), nullptr);
+  handler->Clear(); // the press's own empty edit
+  plug->mAccentChanged.store(true);
+  plug->OnIdle();
+  EXPECT_EQ(editor.UI().GetControlInTextEntry(), nullptr);
+  editor.Key(EVirtualKey::Enter);
+  EXPECT_TRUE(handler->Events().empty());
+
+  // A rebuild while the settings menu is open (a host whose timer runs inside the menu's loop): the
+  // menu's control is gone when it returns and is not called back, and the pointer keeps working.
+  auto& bar = dynamic_cast<PresetBarControl&>(*editor.UI().GetControl(FindPresetBar(editor.UI())));
+  const IRECT settings = bar.GetZoneRects()[PresetBarControl::kZoneSettings - 1];
+  bool rebuiltInsideTheMenu = false;
+  editor.OnModal(
+      [&](HeadlessEditor& e)
+      {
+        rebuiltInsideTheMenu = e.UI().NPopupLevels() == 1;
+        plug->mAccentChanged.store(true);
+        plug->OnIdle();
+      });
+  editor.Click(settings.MW(), settings.MH());
+  editor.OnModal(nullptr);
+  EXPECT_TRUE(rebuiltInsideTheMenu);
+  editor.Frame();
+  EXPECT_EQ(editor.UI().NPopupLevels(), 0);
+  editor.Click(235, 348); // the group letter "C"
+  EXPECT_EQ(plug->GetParam(kParamGroup)->Value(), 2.0);
 }
 
 } // namespace
