@@ -13,6 +13,15 @@ inline constexpr const char* kRegularFont = "Roboto-Regular";
 inline constexpr const char* kBoldFont = "RobotoCondensed-Bold";
 inline constexpr const char* kProductTitle = "KESTROVAN-MIXER";
 
+// The editor's text colour, and the style of its text entries: that colour on a dark ground.
+inline constexpr iplug::igraphics::IColor kTextWhite(255, 250, 250, 250);
+inline iplug::igraphics::IText EntryStyle(float size)
+{
+  using namespace iplug::igraphics;
+  return IText(size, kTextWhite, kRegularFont, EAlign::Center, EVAlign::Middle, 0.f, IColor(255, 30, 30, 30),
+               kTextWhite);
+}
+
 // A new drawing context of the editor's logical size, at the draw scale that makes the stored
 // window size fit the screen scale last seen.
 iplug::igraphics::IGraphics* MakeEditorGraphics(KestrovanMixer& plug);

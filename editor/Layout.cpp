@@ -28,9 +28,6 @@ constexpr int kLogicalHeight = 428;
 // Vertical offset of the mixer views below the header.
 constexpr float kMixerViewsOffset = 56.f;
 
-const IColor kTextWhite(255, 250, 250, 250);
-const IColor kEntryBack(255, 30, 30, 30);
-
 IText TitleStyle()
 {
   return IText(25.f, kTextWhite, kBoldFont, EAlign::Near);
@@ -44,11 +41,6 @@ IText PillStyle()
 IText SwitchStyle()
 {
   return IText(11.f, kTextWhite, kRegularFont);
-}
-
-IText PresetBarTextStyle()
-{
-  return IText(11.f, kTextWhite, kRegularFont, EAlign::Center, EVAlign::Middle, 0.f, kEntryBack, kTextWhite);
 }
 
 IText LogoTextStyle()
@@ -70,7 +62,7 @@ PresetBarStyle MakePresetBarStyle()
   style.dimText = IColor(107, 250, 250, 250);
   style.hoverFill = IColor(20, 250, 250, 250);
   style.armed = IColor(255, 255, 157, 46);
-  style.textStyle = PresetBarTextStyle();
+  style.textStyle = EntryStyle(11.f);
   style.scale = 1.f;
   style.background = IColor(255, 17, 17, 17);
   style.bottomLine = IColor(26, 250, 250, 250);

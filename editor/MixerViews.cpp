@@ -29,7 +29,6 @@ using kestrovanmixer::plugin::GroupStripsControl;
 namespace
 {
 
-const IColor kWhite(255, 250, 250, 250);
 const IColor kDimText(133, 250, 250, 250);
 const IColor kDivider(18, 250, 250, 250);
 const IColor kWell(255, 15, 15, 15);
@@ -41,7 +40,7 @@ IText HeadingStyle()
 
 IText ColumnLabelStyle()
 {
-  return IText(13.5f, kWhite, kRegularFont);
+  return IText(13.5f, kTextWhite, kRegularFont);
 }
 
 IText NoteStyle()
@@ -52,12 +51,6 @@ IText NoteStyle()
 IText ValueStyle(float size = 12.5f)
 {
   return IText(size, kDimText, kRegularFont);
-}
-
-IText ValueHoverStyle()
-{
-  return IText(12.5f, kWhite, kRegularFont, EAlign::Center, EVAlign::Middle, 0.f, IColor(255, 30, 30, 30),
-               kWhite);
 }
 
 std::string FormatDb(double value)
@@ -104,10 +97,10 @@ void KestrovanMixer::LayoutMixerViews(IGraphics& graphics, const IColor& accent,
   attach(floorHandle, kCtrlTagVoiceFloor);
   floorHandle->mAutoParamIdx = kParamAutoNoiseFloor;
   attach(new PillToggleControl(at(27, 126, 81, 144), kParamAutoNoiseFloor, "ANFL", "ANFL",
-                               IText(10.f, kWhite, kRegularFont), 1.f, accent, false))
+                               IText(10.f, kTextWhite, kRegularFont), 1.f, accent, false))
       ->SetTooltip("Auto noise-floor");
   attach(new RingKnobControl(at(35, 298, 73, 336), kParamInput, accent));
-  attach(new ValueTextControl(at(14, 336, 94, 360), kParamInput, ValueStyle(12.f), ValueHoverStyle(),
+  attach(new ValueTextControl(at(14, 336, 94, 360), kParamInput, ValueStyle(12.f), EntryStyle(12.5f),
                               FormatSignedDbValue));
 
   const auto addSliderColumn =
@@ -115,7 +108,7 @@ void KestrovanMixer::LayoutMixerViews(IGraphics& graphics, const IColor& accent,
   {
     attach(new DotSliderControl(at(centre + 5, 132, centre + 23, 318), paramIdx, columnColour));
     attach(new ValueTextControl(at(centre - 18, 308, centre + 46, 326), paramIdx, ValueStyle(),
-                                ValueHoverStyle(), std::move(formatter)));
+                                EntryStyle(12.5f), std::move(formatter)));
   };
   const IColor tint = SliderColumnTint(accent);
   addSliderColumn(124, kParamRange, tint, FormatDb);
@@ -124,10 +117,10 @@ void KestrovanMixer::LayoutMixerViews(IGraphics& graphics, const IColor& accent,
   addSliderColumn(354, kParamWeight, accent, FormatSignedDbValue);
 
   text(at(110, 336, 154, 360), "GROUP", HeadingStyle());
-  attach(new GroupLettersControl(at(162, 336, 278, 360), kParamGroup, IText(12.5f, kWhite, kRegularFont),
+  attach(new GroupLettersControl(at(162, 336, 278, 360), kParamGroup, IText(12.5f, kTextWhite, kRegularFont),
                                  accent));
   attach(new PillToggleControl(at(336, 336, 423, 360), kParamPriority, "PRIORITY", "PRIORITY",
-                               IText(11.f, kWhite, kRegularFont), 1.f, accent, false));
+                               IText(11.f, kTextWhite, kRegularFont), 1.f, accent, false));
   text(at(432, 336, 514, 348), "Wins when", NoteStyle());
   text(at(432, 348, 514, 360), "talking over", NoteStyle());
 
@@ -142,10 +135,10 @@ void KestrovanMixer::LayoutMixerViews(IGraphics& graphics, const IColor& accent,
   text(at(450, 308, 530, 326), "0.0 dB", ValueStyle(), kCtrlTagGainText);
 
   graphics.AttachControl(
-      new GroupStripsControl(at(30, 104, 512, 358), IText(12.f, kWhite, kRegularFont),
-                             IText(12.f, kWhite, kBoldFont), IText(12.f, kDimText, kRegularFont),
+      new GroupStripsControl(at(30, 104, 512, 358), IText(12.f, kTextWhite, kRegularFont),
+                             IText(12.f, kTextWhite, kBoldFont), IText(12.f, kDimText, kRegularFont),
                              IText(12.f, IColor(255, 255, 176, 32), kRegularFont, EAlign::Near),
-                             IColor(255, 16, 16, 16), kWell, kDivider, accent, kWhite,
+                             IColor(255, 16, 16, 16), kWell, kDivider, accent, kTextWhite,
                              IColor(41, 250, 250, 250)),
       kCtrlTagGroupStrips, kMetersGroup);
 
