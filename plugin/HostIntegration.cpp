@@ -135,7 +135,10 @@ void KestrovanMixer::OnIdle()
   }
 
   RunDeferredPresetSave();
+  const bool wasModified = mPresetModified;
   UpdatePresetModified();
+  // The preset bar shows the modified state: redraw the editor when it has just come.
+  if (mPresetModified && !wasModified && GetUI()) GetUI()->SetAllControlsDirty();
   RefreshEditor();
   ShowStatusLine();
 }

@@ -149,4 +149,22 @@ TEST(EditorViews, AnAccentRebuildCancelsAnOpenTextEntryAndOutlivesAnOpenMenu)
   EXPECT_EQ(plug->GetParam(kParamGroup)->Value(), 2.0);
 }
 
+TEST(EditorViews, ThePresetBarIsRedrawnWhenThePresetHasJustBecomeModified)
+{
+  PlugPtr plug = MakePlug();
+  HeadlessEditor editor(*plug);
+  plug->SetCurrentPreset("Desk", false);
+  plug->RestartPresetTracking(false);
+  plug->OnIdle(); // the snapshot
+  editor.Frame();
+  IControl& bar = *editor.UI().GetControl(FindPresetBar(editor.UI()));
+  EXPECT_FALSE(bar.IsDirty());
+  plug->GetParam(kParamWeight)->Set(3.0);
+  plug->OnIdle();
+  EXPECT_TRUE(bar.IsDirty());
+  editor.Frame();
+  plug->OnIdle(); // still modified: nothing new to show
+  EXPECT_FALSE(bar.IsDirty());
+}
+
 } // namespace
