@@ -183,6 +183,19 @@ TEST(EditorLayout, HostResizeWithinTheThresholdOnlyStoresAndAClosedEditorIgnores
   EXPECT_EQ(plug->mEditorHeight, 857);
 }
 
+TEST(EditorLayout, SizeRulesTakeTheScreenScaleOfTheOpenEditor)
+{
+  PlugPtr plug = MakePlug();
+  HeadlessEditor editor(*plug, 2.f);
+  ASSERT_FLOAT_EQ(plug->mScreenScale, 1.f); // not yet seen by an idle tick
+  int width = 2000, height = 2000;
+  EXPECT_FALSE(plug->ConstrainEditorResize(width, height));
+  EXPECT_EQ(width, 2000);
+  EXPECT_EQ(height, 1579);
+  plug->OnIdle();
+  EXPECT_FLOAT_EQ(plug->mScreenScale, 2.f);
+}
+
 TEST(EditorLayout, StateCarriesTheOpenEditorsSizeWithoutTheScreenScale)
 {
   PlugPtr plug = MakePlug();
