@@ -7,8 +7,8 @@
 
 #include "editor/Editor.h"
 #include "framework/igraphics/IGraphics.h"
-#include "framework/iplug/AppSupportPath.h"
 #include "framework/igraphics/TextUtils.h"
+#include "framework/iplug/AppSupportPath.h"
 #include "framework/vst3/IReaperHostApplication.h"
 #include "services/FileUtil.h"
 

@@ -137,8 +137,8 @@ public:
   void ApplyStateRecord(const StateRecord& record, bool forPreset);
   // ---------------------------------------------------------------------------------------------
 
-  // The editor (editor/*.cpp, OnParentWindowResize in KestrovanMixer.cpp). User-interface thread;
-  // each does nothing while the editor is closed, but SetMetersView still keeps the choice.
+  // The editor (editor/*.cpp; the editor's hooks in KestrovanMixer.cpp). User-interface thread.
+  // Apart from OnUIOpen, each does nothing to a closed editor; SetMetersView still keeps the choice.
   // ---------------------------------------------------------------------------------------------
   // The host resized the window: the drawing is rescaled to fill it and the size stored.
   void OnParentWindowResize(int width, int height) override;
