@@ -184,6 +184,13 @@ void KestrovanMixer::ApplyPreset(const PresetEntry& entry, bool isFactory)
     if (!IsKeptByPresets(i)) EndInformHostOfParamChange(i);
   SendCurrentParamValuesFromDelegate();
 
+  // A user preset brings the window size it was saved with (the state reader took it).
+  if (!isFactory && mChunkEditorWidth > 0)
+  {
+    const float wanted = static_cast<float>(mChunkEditorWidth) / 542.f;
+    if (std::fabs(wanted - GetWindowScale()) > 0.01f) SetEditorScale(wanted);
+  }
+
   // The record's own name and flags give way to the preset that was applied, unmodified.
   SetCurrentPreset(entry.name, isFactory);
   RestartPresetTracking(false);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/igraphics/HeadlessEditor.h"
 #include "plugin/PresetCommands.h"
 #include "services/Base64.h"
 #include "services/FileUtil.h"
@@ -237,6 +238,25 @@ TEST_F(Presets, SaveListAndLoadRoundTrip)
   EXPECT_FALSE(IsPresetModified(*plug));
   EXPECT_TRUE(editor.messages.empty());
   EXPECT_TRUE(editor.questions.empty());
+}
+
+TEST_F(Presets, AUserPresetBringsItsWindowSizeToTheOpenEditor)
+{
+  {
+    iplug::igraphics::HeadlessEditor open(*plug);
+    plug->SetEditorScale(1.5f);
+    EXPECT_FLOAT_EQ(open.UI().GetDrawScale(), 1.5f);
+    SavePresetAs(*plug, "Big");
+    plug->SetEditorScale(1.f);
+    EXPECT_FLOAT_EQ(open.UI().GetDrawScale(), 1.f);
+    LoadUserPresetByName(*plug, "Big");
+    EXPECT_FLOAT_EQ(open.UI().GetDrawScale(), 1.5f);
+  }
+  // With the editor closed nothing is resized; the state reader keeps the size for the next opening.
+  plug->mEditorWidth = 542;
+  plug->mEditorHeight = 428;
+  LoadUserPresetByName(*plug, "Big");
+  EXPECT_EQ(plug->mEditorWidth, 813);
 }
 
 TEST_F(Presets, APresetSavedByOneInstanceLoadsInAnother)
