@@ -22,13 +22,12 @@
 #include "framework/igraphics/IGraphics.h"
 #include "framework/vst3/IPlugVST3.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "tests/support/Xvfb.h"
 
 // After everything else: the X11 headers' macros (None, Bool, ...) clash with names there.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-
-extern char** environ;
 
 // Cairo's X11 back end keeps a small cache (32 bytes) of its own after the first paint of a
 // resized window, past the end of the program; it is not ours to free.
@@ -51,40 +50,12 @@ public:
   {
     // One test plays a second client from a thread of its own.
     XInitThreads();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",  fd,          "-screen",
-                                     "0",    "1024x768x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawnp(&mPid, "Xvfb", nullptr, nullptr, argv.data(), environ), 0)
-        << "Xvfb is not installed";
-    close(fds[1]);
-    // Xvfb writes the display number it chose once it accepts connections.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-  }
-
-  void TearDown() override
-  {
-    if (mPid > 0)
-    {
-      kill(mPid, SIGTERM);
-      waitpid(mPid, nullptr, 0);
-    }
+    const std::string error = mXvfb.Start();
+    ASSERT_TRUE(error.empty()) << error;
   }
 
 private:
-  pid_t mPid = 0;
+  kmtest::Xvfb mXvfb;
 };
 
 const auto* const gXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);

@@ -1,0 +1,103 @@
+#include "tools/host/EditorView.h"
+
+#include "tools/host/Instance.h"
+
+using namespace Steinberg;
+
+namespace kmhost
+{
+
+tresult PLUGIN_API PlugFrame::queryInterface(const TUID requested, void** obj)
+{
+  if (obj && runLoop && FUnknownPrivate::iidEqual(requested, Linux::IRunLoop::iid.toTUID()))
+  {
+    runLoop->addRef();
+    *obj = static_cast<Linux::IRunLoop*>(runLoop.get());
+    return kResultOk;
+  }
+  return HostObject::queryInterface(requested, obj);
+}
+
+tresult PLUGIN_API PlugFrame::resizeView(IPlugView* view, ViewRect* newSize)
+{
+  if (!view || !newSize) return kInvalidArgument;
+  resizes.push_back(*newSize);
+  // A host grants the size by resizing its window and telling the view.
+  return view->onSize(newSize) == kResultOk ? kResultTrue : kResultFalse;
+}
+
+std::unique_ptr<EditorView> EditorView::Open(Instance& instance, uintptr_t parent, std::string& error)
+{
+  if (!instance.Controller())
+  {
+    error = "the plug-in has no edit controller";
+    return nullptr;
+  }
+  IPtr<RunLoop> loop(instance.Context().Loop());
+  if (!loop)
+  {
+    error = "the host context offers no run loop";
+    return nullptr;
+  }
+  IPtr<IPlugView> view = owned(instance.Controller()->createView(Vst::ViewType::kEditor));
+  if (!view)
+  {
+    error = "createView(\"editor\") returned null";
+    return nullptr;
+  }
+  if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
+  {
+    error = "the view does not support X11EmbedWindowID";
+    return nullptr;
+  }
+  std::unique_ptr<EditorView> editor(new EditorView(std::move(view), std::move(loop)));
+  if (editor->view->setFrame(editor->frame) != kResultOk)
+  {
+    error = "setFrame failed";
+    return nullptr;
+  }
+  const tresult result =
+      editor->view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID);
+  if (result != kResultOk)
+  {
+    error = "attached failed with " + std::to_string(result);
+    return nullptr;
+  }
+  editor->attached = true;
+  return editor;
+}
+
+EditorView::EditorView(IPtr<IPlugView> plugView, IPtr<RunLoop> loop)
+    : runLoop(std::move(loop)), frame(MakeHostObject<PlugFrame>(runLoop)), view(std::move(plugView))
+{
+}
+
+EditorView::~EditorView()
+{
+  Close();
+  if (view) view->setFrame(nullptr);
+}
+
+ViewRect EditorView::Size() const
+{
+  ViewRect size;
+  view->getSize(&size);
+  return size;
+}
+
+void EditorView::Pump()
+{
+  runLoop->RunReadyEventHandlers();
+  runLoop->RunTimers();
+}
+
+tresult EditorView::Close()
+{
+  if (!attached) return kResultFalse;
+  attached = false;
+  const tresult result = view->removed();
+  view->setFrame(nullptr);
+  return result;
+}
+
+} // namespace kmhost
