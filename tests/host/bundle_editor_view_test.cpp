@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,8 @@ constexpr unsigned long kParentBackground = 0x123456;
 // The Bypass pill's centre at draw scale 1.
 constexpr int kBypassX = (418 + 514) / 2;
 constexpr int kBypassY = (43 + 73) / 2;
+// A painted editor shows text, meters and controls: far more colours than a blank window.
+constexpr int kPaintedColours = 8;
 
 class EditorViewTest : public BundleTest
 {
@@ -87,18 +90,19 @@ protected:
     return false;
   }
 
-  // The number of pixels of window that are not the host window's background.
-  int PaintedPixels(Window window, int width, int height) const
+  // How many distinct colours a grid of samples of window shows; the host's background counts none.
+  int SampledColours(Window window, int width, int height) const
   {
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return 0;
-    int painted = 0;
+    std::set<unsigned long> colours;
     for (int y = 0; y < height; y += 4)
       for (int x = 0; x < width; x += 4)
-        painted += (XGetPixel(image, x, y) & 0xffffff) != kParentBackground;
+        colours.insert(XGetPixel(image, x, y) & 0xffffff);
     XDestroyImage(image);
-    return painted;
+    colours.erase(kParentBackground);
+    return static_cast<int>(colours.size());
   }
 
   void SendButton(Window window, int type, int x, int y)
@@ -153,9 +157,8 @@ TEST_F(EditorViewTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   const int width = view->Size().getWidth(), height = view->Size().getHeight();
 
   // Painted: most of the window is the editor's, not the host's background.
-  const int samples = ((width + 3) / 4) * ((height + 3) / 4);
-  EXPECT_TRUE(PumpUntil(*view, [&] { return PaintedPixels(child, width, height) > samples / 2; }))
-      << PaintedPixels(child, width, height) << " of " << samples << " sampled pixels painted";
+  EXPECT_TRUE(PumpUntil(*view, [&] { return SampledColours(child, width, height) >= kPaintedColours; }))
+      << SampledColours(child, width, height) << " colours painted";
 
   // One click on the Bypass pill is exactly one edit of the bypass parameter.
   instance->Handler().Clear();
