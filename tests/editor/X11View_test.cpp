@@ -29,6 +29,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "tests/support/X11Embedded.h"
+
 // Cairo's X11 back end keeps a small cache (32 bytes) of its own after the first paint of a
 // resized window, past the end of the program; it is not ours to free.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
@@ -349,15 +351,7 @@ struct X11ViewTest : ::testing::Test
                           kPlatformTypeX11EmbedWindowID) == kResultOk;
   }
 
-  Window Child()
-  {
-    Window root = 0, par = 0, *children = nullptr;
-    unsigned n = 0;
-    XQueryTree(display, parent, &root, &par, &children, &n);
-    const Window child = n == 1 ? children[0] : 0;
-    if (children) XFree(children);
-    return child;
-  }
+  Window Child() { return kmtest::OnlyChild(display, parent); }
 
   // The colour at a point of the parent window, 0xRRGGBB.
   unsigned long PixelAt(int x, int y)
@@ -372,23 +366,7 @@ struct X11ViewTest : ::testing::Test
 
   void ClickAt(int x, int y) { ClickAt(display, Child(), x, y); }
 
-  static void ClickAt(Display* d, Window child, int x, int y)
-  {
-    for (int type : {ButtonPress, ButtonRelease})
-    {
-      XEvent e{};
-      e.xbutton.type = type;
-      e.xbutton.display = d;
-      e.xbutton.window = child;
-      e.xbutton.x = x;
-      e.xbutton.y = y;
-      e.xbutton.button = Button1;
-      e.xbutton.same_screen = True;
-      e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-      XSendEvent(d, child, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-    }
-    XFlush(d);
-  }
+  static void ClickAt(Display* d, Window child, int x, int y) { kmtest::SendClick(d, child, x, y); }
 };
 
 TEST_F(X11ViewTest, AttachesPaintsTogglesOnceAndFollowsAHostResize)

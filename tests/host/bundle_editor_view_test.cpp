@@ -16,6 +16,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/X11Embedded.h"
+
 // Cairo's X11 back end keeps a small cache of its own past the end of the program.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
 {
@@ -67,15 +69,7 @@ protected:
   }
 
   // The plug-in's own window inside ours.
-  Window PluginWindow() const
-  {
-    Window root = 0, parentOfParent = 0, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, parent, &root, &parentOfParent, &children, &count);
-    const Window child = count == 1 ? children[0] : 0;
-    if (children) XFree(children);
-    return child;
-  }
+  Window PluginWindow() const { return kmtest::OnlyChild(display, parent); }
 
   // Pumps the host's loop until done() or about five seconds have passed.
   template <typename Done>
@@ -103,22 +97,6 @@ protected:
     XDestroyImage(image);
     colours.erase(kParentBackground);
     return static_cast<int>(colours.size());
-  }
-
-  void SendButton(Window window, int type, int x, int y)
-  {
-    XEvent event{};
-    event.xbutton.type = type;
-    event.xbutton.display = display;
-    event.xbutton.window = window;
-    event.xbutton.root = DefaultRootWindow(display);
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    event.xbutton.button = Button1;
-    event.xbutton.same_screen = True;
-    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-    XFlush(display);
   }
 
   static std::unique_ptr<kmtest::Xvfb> xvfb;
@@ -164,8 +142,7 @@ TEST_F(EditorViewTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   instance->Handler().Clear();
   // Xvfb reports 96 dots per inch: the editor draws at scale 1, its own size.
   ASSERT_EQ(width, size.getWidth());
-  SendButton(child, ButtonPress, kBypassX, kBypassY);
-  SendButton(child, ButtonRelease, kBypassX, kBypassY);
+  kmtest::SendClick(display, child, kBypassX, kBypassY);
   EXPECT_TRUE(PumpUntil(*view, [&] { return instance->Handler().Count(Kind::kEnd, 0) > 0; }));
   // A few more turns, for any edit that should not come.
   for (int i = 0; i < 10; ++i)
