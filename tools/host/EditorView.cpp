@@ -1,5 +1,6 @@
 #include "tools/host/EditorView.h"
 
+#include "tools/host/HostObject.h"
 #include "tools/host/Instance.h"
 
 using namespace Steinberg;
@@ -7,24 +8,38 @@ using namespace Steinberg;
 namespace kmhost
 {
 
-tresult PLUGIN_API PlugFrame::queryInterface(const TUID requested, void** obj)
+namespace
 {
-  if (obj && runLoop && FUnknownPrivate::iidEqual(requested, Linux::IRunLoop::iid.toTUID()))
-  {
-    runLoop->addRef();
-    *obj = static_cast<Linux::IRunLoop*>(runLoop.get());
-    return kResultOk;
-  }
-  return HostObject::queryInterface(requested, obj);
-}
 
-tresult PLUGIN_API PlugFrame::resizeView(IPlugView* view, ViewRect* newSize)
+// Answers the view's resize requests (by granting them) and its query for the run loop.
+class PlugFrame : public HostObject<IPlugFrame>
 {
-  if (!view || !newSize) return kInvalidArgument;
-  resizes.push_back(*newSize);
-  // A host grants the size by resizing its window and telling the view.
-  return view->onSize(newSize) == kResultOk ? kResultTrue : kResultFalse;
-}
+public:
+  explicit PlugFrame(IPtr<RunLoop> loop) : runLoop(std::move(loop)) {}
+
+  tresult PLUGIN_API queryInterface(const TUID requested, void** obj) override
+  {
+    if (obj && runLoop && FUnknownPrivate::iidEqual(requested, Linux::IRunLoop::iid.toTUID()))
+    {
+      runLoop->addRef();
+      *obj = static_cast<Linux::IRunLoop*>(runLoop.get());
+      return kResultOk;
+    }
+    return HostObject::queryInterface(requested, obj);
+  }
+
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
+  {
+    if (!view || !newSize) return kInvalidArgument;
+    // A host grants the size by resizing its window and telling the view.
+    return view->onSize(newSize) == kResultOk ? kResultTrue : kResultFalse;
+  }
+
+private:
+  IPtr<RunLoop> runLoop;
+};
+
+} // namespace
 
 std::unique_ptr<EditorView> EditorView::Open(Instance& instance, uintptr_t parent, std::string& error)
 {
@@ -75,7 +90,7 @@ EditorView::EditorView(IPtr<IPlugView> plugView, IPtr<RunLoop> loop)
 EditorView::~EditorView()
 {
   Close();
-  if (view) view->setFrame(nullptr);
+  view->setFrame(nullptr);
 }
 
 ViewRect EditorView::Size() const
@@ -95,9 +110,7 @@ tresult EditorView::Close()
 {
   if (!attached) return kResultFalse;
   attached = false;
-  const tresult result = view->removed();
-  view->setFrame(nullptr);
-  return result;
+  return view->removed();
 }
 
 } // namespace kmhost

@@ -6,33 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "pluginterfaces/gui/iplugview.h"
-#include "tools/host/HostObject.h"
 #include "tools/host/RunLoop.h"
 
 namespace kmhost
 {
 
 class Instance;
-
-// Answers the view's resize requests (by granting them) and its query for the run loop.
-class PlugFrame : public HostObject<Steinberg::IPlugFrame>
-{
-public:
-  explicit PlugFrame(Steinberg::IPtr<RunLoop> loop) : runLoop(std::move(loop)) {}
-
-  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID requested, void** obj) override;
-  Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
-
-  // Every size the view asked for, in order.
-  std::vector<Steinberg::ViewRect> Resizes() const { return resizes; }
-
-private:
-  Steinberg::IPtr<RunLoop> runLoop;
-  std::vector<Steinberg::ViewRect> resizes;
-};
 
 class EditorView
 {
@@ -41,24 +22,22 @@ public:
   // Null with a reason in error when the instance has no controller or view, the host context offers
   // no run loop, or the view refuses the window.
   static std::unique_ptr<EditorView> Open(Instance& instance, uintptr_t parent, std::string& error);
-  // Removes the view if it is still attached, then releases it.
+  // Removes the view if it is still attached, takes its frame away and releases it.
   ~EditorView();
   EditorView(const EditorView&) = delete;
   EditorView& operator=(const EditorView&) = delete;
 
-  Steinberg::IPlugView* View() const { return view.get(); }
-  PlugFrame& Frame() const { return *frame; }
   Steinberg::ViewRect Size() const;
   // One turn of the host's user-interface loop: the handlers of readable descriptors, then every timer.
   void Pump();
-  // removed() and setFrame(nullptr), once; returns the result of removed().
+  // removed(), once; returns its result.
   Steinberg::tresult Close();
 
 private:
   EditorView(Steinberg::IPtr<Steinberg::IPlugView> view, Steinberg::IPtr<RunLoop> loop);
 
   Steinberg::IPtr<RunLoop> runLoop;
-  Steinberg::IPtr<PlugFrame> frame;
+  Steinberg::IPtr<Steinberg::IPlugFrame> frame;
   Steinberg::IPtr<Steinberg::IPlugView> view;
   bool attached = false;
 };
