@@ -2,6 +2,8 @@
 // a real X11 window of the host's under an Xvfb of the test's own, paints, takes a click on the Bypass
 // pill as X events and closes cleanly.
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <memory>
 #include <set>
@@ -50,6 +52,10 @@ protected:
   {
     ASSERT_TRUE(startError.empty()) << startError;
     BundleTest::SetUp();
+    // The editor's libraries (fonts, images) keep caches for the life of the process; a host that
+    // unloads the bundle would unmap them with it and LeakSanitizer would call them lost.
+    ASSERT_TRUE(dlopen(kmhost::Module::BinaryPath(kmhost::BuiltBundlePath()).c_str(),
+                       RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE));
     display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
   }
