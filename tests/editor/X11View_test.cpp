@@ -22,13 +22,14 @@
 #include "framework/igraphics/IGraphics.h"
 #include "framework/vst3/IPlugVST3.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "tests/support/Xvfb.h"
 
 // After everything else: the X11 headers' macros (None, Bool, ...) clash with names there.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-extern char** environ;
+#include "tests/support/X11Embedded.h"
 
 // Cairo's X11 back end keeps a small cache (32 bytes) of its own after the first paint of a
 // resized window, past the end of the program; it is not ours to free.
@@ -51,40 +52,12 @@ public:
   {
     // One test plays a second client from a thread of its own.
     XInitThreads();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",  fd,          "-screen",
-                                     "0",    "1024x768x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawnp(&mPid, "Xvfb", nullptr, nullptr, argv.data(), environ), 0)
-        << "Xvfb is not installed";
-    close(fds[1]);
-    // Xvfb writes the display number it chose once it accepts connections.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-  }
-
-  void TearDown() override
-  {
-    if (mPid > 0)
-    {
-      kill(mPid, SIGTERM);
-      waitpid(mPid, nullptr, 0);
-    }
+    const std::string error = mXvfb.Start();
+    ASSERT_TRUE(error.empty()) << error;
   }
 
 private:
-  pid_t mPid = 0;
+  kmtest::Xvfb mXvfb;
 };
 
 const auto* const gXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
@@ -378,15 +351,7 @@ struct X11ViewTest : ::testing::Test
                           kPlatformTypeX11EmbedWindowID) == kResultOk;
   }
 
-  Window Child()
-  {
-    Window root = 0, par = 0, *children = nullptr;
-    unsigned n = 0;
-    XQueryTree(display, parent, &root, &par, &children, &n);
-    const Window child = n == 1 ? children[0] : 0;
-    if (children) XFree(children);
-    return child;
-  }
+  Window Child() { return kmtest::OnlyChild(display, parent); }
 
   // The colour at a point of the parent window, 0xRRGGBB.
   unsigned long PixelAt(int x, int y)
@@ -401,23 +366,7 @@ struct X11ViewTest : ::testing::Test
 
   void ClickAt(int x, int y) { ClickAt(display, Child(), x, y); }
 
-  static void ClickAt(Display* d, Window child, int x, int y)
-  {
-    for (int type : {ButtonPress, ButtonRelease})
-    {
-      XEvent e{};
-      e.xbutton.type = type;
-      e.xbutton.display = d;
-      e.xbutton.window = child;
-      e.xbutton.x = x;
-      e.xbutton.y = y;
-      e.xbutton.button = Button1;
-      e.xbutton.same_screen = True;
-      e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-      XSendEvent(d, child, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-    }
-    XFlush(d);
-  }
+  static void ClickAt(Display* d, Window child, int x, int y) { kmtest::SendClick(d, child, x, y); }
 };
 
 TEST_F(X11ViewTest, AttachesPaintsTogglesOnceAndFollowsAHostResize)
