@@ -57,7 +57,12 @@ void OutputGainDisplayFunc(double value, WDL_String& text)
   if (std::fabs(value) < 0.05)
     text.Set("0.0 dB");
   else // "%+.1f dB", without the process locale's decimal separator
-    text.Set(((value > 0.0 ? "+" : "") + iplug::igraphics::FormatFixed(value, 1) + " dB").c_str());
+  {
+    std::string shown = value > 0.0 ? "+" : "";
+    shown += iplug::igraphics::FormatFixed(value, 1);
+    shown += " dB";
+    text.Set(shown.c_str());
+  }
 }
 
 KestrovanMixer::KestrovanMixer(const InstanceInfo& info) : IPlugVST3(info, MakeConfig())

@@ -79,7 +79,9 @@ IControl* IGraphics::AttachPanelBackground(const IPattern& pattern)
 
 void IGraphics::RemoveAllControls()
 {
-  DispatchScope scope(*this);
+  // Never the scope that deletes a closed IGraphics: Close calls this before it marks itself
+  // closed, and reads its own state afterwards.
+  DispatchScope scope(*this, false);
   EndCapture();
   CancelTextEntry();
   DismissModals();
@@ -96,11 +98,11 @@ void IGraphics::Retire(std::vector<std::unique_ptr<IControl>>& controls)
   controls.clear();
 }
 
-void IGraphics::DeleteRetiredIfIdle()
+void IGraphics::DeleteRetiredIfIdle(bool mayDeleteGraphics)
 {
   if (mDispatchDepth > 0) return;
   mRetired.clear();
-  if (mClosing) delete this;
+  if (mClosing && mayDeleteGraphics) delete this;
 }
 
 IControl* IGraphics::GetControl(int index) const

@@ -287,16 +287,21 @@ private:
   class DispatchScope
   {
   public:
-    explicit DispatchScope(IGraphics& g) : mGraphics(g) { ++mGraphics.mDispatchDepth; }
+    explicit DispatchScope(IGraphics& g, bool mayDeleteGraphics = true)
+        : mGraphics(g), mMayDeleteGraphics(mayDeleteGraphics)
+    {
+      ++mGraphics.mDispatchDepth;
+    }
     ~DispatchScope()
     {
-      if (--mGraphics.mDispatchDepth == 0) mGraphics.DeleteRetiredIfIdle();
+      if (--mGraphics.mDispatchDepth == 0) mGraphics.DeleteRetiredIfIdle(mMayDeleteGraphics);
     }
     DispatchScope(const DispatchScope&) = delete;
     DispatchScope& operator=(const DispatchScope&) = delete;
 
   private:
     IGraphics& mGraphics;
+    bool mMayDeleteGraphics;
   };
 
   // Events, in logical units.
@@ -311,7 +316,7 @@ private:
   void EndEdits(std::vector<int>& params);
   void EndCapture();
   void Retire(std::vector<std::unique_ptr<IControl>>& controls);
-  void DeleteRetiredIfIdle();
+  void DeleteRetiredIfIdle(bool mayDeleteGraphics);
 
   // Dialogs (IGraphicsDialogs.cpp).
   void DrawDialogs();
