@@ -1,5 +1,7 @@
 #include "framework/vst3/Utf16.h"
 
+#include "framework/igraphics/TextUtils.h"
+
 #include <cstring>
 
 namespace iplug
@@ -43,30 +45,6 @@ char32_t DecodeUtf8(const unsigned char*& p)
   return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-  if (cp < 0x80)
-    out += static_cast<char>(cp);
-  else if (cp < 0x800)
-  {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  else if (cp < 0x10000)
-  {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  else
-  {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 } // namespace
 
 void Utf8ToUtf16(const char* text, Steinberg::char16* out, int capacity)
@@ -101,7 +79,7 @@ std::string Utf16ToUtf8(const Steinberg::char16* text, int maxUnits)
       cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char16_t>(text[++i]) - 0xDC00);
     else if (cp >= 0xD800 && cp <= 0xDFFF)
       cp = 0xFFFD;
-    AppendUtf8(out, cp);
+    igraphics::AppendUtf8(out, cp);
   }
   return out;
 }
