@@ -64,14 +64,10 @@ void HeadlessEditor::Frame()
 
 IColor HeadlessEditor::Pixel(float x, float y) const
 {
-  cairo_surface_t* surface = UI().GetBackBuffer();
+  const IGraphics::PixelView pixels = UI().GetBackBufferPixels();
   const int px = static_cast<int>(std::floor(x * Scale())), py = static_cast<int>(std::floor(y * Scale()));
-  if (!surface || px < 0 || py < 0 || px >= cairo_image_surface_get_width(surface) ||
-      py >= cairo_image_surface_get_height(surface))
-    return COLOR_TRANSPARENT;
-  cairo_surface_flush(surface);
-  const unsigned char* row =
-      cairo_image_surface_get_data(surface) + py * cairo_image_surface_get_stride(surface);
+  if (!pixels.data || px < 0 || py < 0 || px >= pixels.width || py >= pixels.height) return COLOR_TRANSPARENT;
+  const unsigned char* row = pixels.data + py * pixels.stride;
   uint32_t argb = 0;
   std::memcpy(&argb, row + 4 * px, 4);
   const int a = static_cast<int>(argb >> 24);

@@ -272,6 +272,16 @@ public:
 
   // The back buffer: window pixels, premultiplied ARGB.
   cairo_surface_t* GetBackBuffer() const { return mBackBuffer; }
+  // The back buffer's pixels on any platform: rows of premultiplied 32-bit words 0xAARRGGBB in the
+  // machine's (little-endian) order, top row first. Valid until the next frame or resize.
+  struct PixelView
+  {
+    const unsigned char* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+  };
+  PixelView GetBackBufferPixels() const;
 
   // The clock for double clicks and tooltips, in seconds; tests put their own in.
   void SetClock(std::function<double()> clock) { mClock = std::move(clock); }

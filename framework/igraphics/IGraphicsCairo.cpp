@@ -121,6 +121,14 @@ void IGraphics::RecreateBackBuffer()
   mFullRedraw = true;
 }
 
+IGraphics::PixelView IGraphics::GetBackBufferPixels() const
+{
+  if (!mBackBuffer) return {};
+  cairo_surface_flush(mBackBuffer);
+  return {cairo_image_surface_get_data(mBackBuffer), cairo_image_surface_get_width(mBackBuffer),
+          cairo_image_surface_get_height(mBackBuffer), cairo_image_surface_get_stride(mBackBuffer)};
+}
+
 void IGraphics::ApplyRegionClip()
 {
   cairo_matrix_t matrix;
