@@ -27,8 +27,11 @@ public:
     g.FillArc(IColor(255, 230, 120, 20), r.L + 66, r.T + 13, 8.f, -45.f, 200.f);
     g.FillTriangle(IColor(255, 60, 140, 230), r.L + 80, r.T + 20, r.L + 90, r.T + 5, r.L + 100, r.T + 20);
     g.DrawLine(IColor(255, 250, 250, 250), r.L + 6, r.T + 26, r.R - 6, r.T + 30, nullptr, 1.f);
-    // Half-transparent over what is below, and clipped.
+    // Half-transparent over what is below, replacing it, adding to it, and clipped.
     g.FillRect(IColor(128, 255, 255, 255), IRECT(r.L + 6, r.T + 32, r.L + 50, r.T + 40));
+    const IBlend clobber(EBlend::Clobber), add(EBlend::Add, 0.75f);
+    g.FillEllipse(IColor(128, 230, 40, 60), IRECT(r.L + 40, r.T + 31, r.L + 54, r.T + 41), &clobber);
+    g.FillRoundRect(IColor(255, 20, 60, 200), IRECT(r.L + 80, r.T + 32, r.L + 100, r.T + 40), 3.f, &add);
     g.PathClipRegion(IRECT(r.L + 56, r.T + 32, r.L + 76, r.T + 40));
     g.FillRoundRect(IColor(255, 230, 40, 60), IRECT(r.L + 56, r.T + 32, r.L + 100, r.T + 40), 4.f);
   }
@@ -61,6 +64,26 @@ TEST(RenderComparison, SceneMatchesItsReference)
   HeadlessEditor ed(dlg);
   ed.Frame();
   EXPECT_TRUE(MatchesReference(ed.Snapshot(), EditorTestSourceDir() / "reference/scene.png"));
+}
+
+// The logo from the smallest to the largest draw scale: on Windows it is resampled from an image.
+TEST(RenderComparison, LogoMatchesItsReferenceAtEveryScale)
+{
+  for (const float scale : {0.5f, 4.f})
+  {
+    SCOPED_TRACE(scale);
+    TestDelegate dlg(scale);
+    dlg.layout = [](IGraphics& g)
+    {
+      g.AttachPanelBackground(IColor(255, 24, 26, 31));
+      if (const ISVG logo = g.LoadSVG("kestrovan-mixer-lockup.svg"))
+        g.AttachControl(new ISVGControl(IRECT(4, 4, 4 + 22.f * logo.W() / logo.H(), 26), logo));
+    };
+    HeadlessEditor ed(dlg);
+    ed.Frame();
+    const std::string name = scale < 1.f ? "logo-half.png" : "logo-4.png";
+    EXPECT_TRUE(MatchesReference(ed.Snapshot(), EditorTestSourceDir() / "reference" / name));
+  }
 }
 
 } // namespace

@@ -45,9 +45,9 @@ inline Image ReadPNG(const std::filesystem::path& path)
 // GDI+ has none), so edges differ everywhere by a little, and by a lot along a pixel's width.
 struct Tolerance
 {
-  double meanChannelDifference = 6.0; // mean absolute difference over all channels, 0..255
+  double meanChannelDifference = 4.0; // mean absolute difference over all channels, 0..255
   int farDifference = 64;             // a channel further off than this makes a pixel "far"
-  double farShare = 0.05;             // the share of far pixels allowed
+  double farShare = 0.03;             // the share of far pixels allowed
 };
 
 struct Difference
