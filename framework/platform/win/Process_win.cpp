@@ -6,9 +6,11 @@
 
 #include "framework/platform/NativeWindow.h"
 
+#include <windows.h>
+
+// After windows.h, which they need.
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 
 namespace iplug
 {
