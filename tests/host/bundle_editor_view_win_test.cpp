@@ -65,19 +65,6 @@ protected:
     return child && !GetWindow(child, GW_HWNDNEXT) ? child : nullptr;
   }
 
-  // Pumps the host's loop until done() or about five seconds have passed.
-  template <typename Done>
-  bool PumpUntil(kmhost::EditorView& view, Done done)
-  {
-    for (int i = 0; i < 500; ++i)
-    {
-      view.Pump();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
   // How many distinct colours a grid of samples of window shows; the host's background counts none.
   int SampledColours(HWND window, int width, int height) const
   {
@@ -119,7 +106,7 @@ TEST_F(EditorViewWinTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   const int width = view->Size().getWidth(), height = view->Size().getHeight();
 
   // Painted: most of the window is the editor's, not the host's background.
-  EXPECT_TRUE(PumpUntil(*view, [&] { return SampledColours(child, width, height) >= kPaintedColours; }))
+  EXPECT_TRUE(view->PumpUntil([&] { return SampledColours(child, width, height) >= kPaintedColours; }))
       << SampledColours(child, width, height) << " colours painted";
 
   // One click on the Bypass pill, delivered by the host's loop, is exactly one edit of the bypass.
@@ -128,7 +115,7 @@ TEST_F(EditorViewWinTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   ASSERT_EQ(width, size.getWidth());
   PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kBypassX, kBypassY));
   PostMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(kBypassX, kBypassY));
-  EXPECT_TRUE(PumpUntil(*view, [&] { return instance->Handler().Count(Kind::kEnd, 0) > 0; }));
+  EXPECT_TRUE(view->PumpUntil([&] { return instance->Handler().Count(Kind::kEnd, 0) > 0; }));
   // A few more turns, for any edit that should not come.
   for (int i = 0; i < 10; ++i)
   {

@@ -5,9 +5,11 @@
 // loop; on Windows the window is an HWND and a step runs the thread's waiting window messages
 // (EditorView_win.cpp).
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "pluginterfaces/gui/iplugview.h"
 #if !defined(_WIN32)
@@ -27,16 +29,42 @@ public:
   // no run loop (Linux), or the view refuses the window.
   static std::unique_ptr<EditorView> Open(Instance& instance, uintptr_t parent, std::string& error);
   // Removes the view if it is still attached, takes its frame away and releases it.
-  ~EditorView();
+  ~EditorView()
+  {
+    Close();
+    view->setFrame(nullptr);
+  }
   EditorView(const EditorView&) = delete;
   EditorView& operator=(const EditorView&) = delete;
 
-  Steinberg::ViewRect Size() const;
+  Steinberg::ViewRect Size() const
+  {
+    Steinberg::ViewRect size;
+    view->getSize(&size);
+    return size;
+  }
   // One turn of the host's user-interface loop: on Linux the handlers of readable descriptors, then
   // every timer; on Windows the window messages waiting (timers included).
   void Pump();
+  // Turns of the loop until done() or about five seconds have passed; false then.
+  template <typename Done>
+  bool PumpUntil(Done done)
+  {
+    for (int i = 0; i < 500; ++i)
+    {
+      Pump();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
   // removed(), once; returns its result.
-  Steinberg::tresult Close();
+  Steinberg::tresult Close()
+  {
+    if (!attached) return Steinberg::kResultFalse;
+    attached = false;
+    return view->removed();
+  }
 
 private:
 #if defined(_WIN32)

@@ -68,19 +68,6 @@ EditorView::EditorView(IPtr<IPlugView> plugView)
 {
 }
 
-EditorView::~EditorView()
-{
-  Close();
-  view->setFrame(nullptr);
-}
-
-ViewRect EditorView::Size() const
-{
-  ViewRect size;
-  view->getSize(&size);
-  return size;
-}
-
 void EditorView::Pump()
 {
   MSG msg;
@@ -89,13 +76,6 @@ void EditorView::Pump()
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-}
-
-tresult EditorView::Close()
-{
-  if (!attached) return kResultFalse;
-  attached = false;
-  return view->removed();
 }
 
 } // namespace kmhost
