@@ -40,6 +40,15 @@ void Pump(int ms = 60)
   } while (GetTickCount64() < end);
 }
 
+// Tests running side by side under one Wine server share its desktop, and with it the active window
+// and the keyboard focus: each test program takes a desktop of its own before it makes any window.
+const bool gOwnDesktop = []
+{
+  const std::wstring name = L"km-win32-view-" + std::to_wstring(GetCurrentProcessId());
+  HDESK desktop = CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+  return desktop && SetThreadDesktop(desktop);
+}();
+
 // A thread timer whose callback runs inside whatever message loop is running: the way a test acts
 // while a modal dialog holds the thread.
 std::function<void()> gWhileModal;
@@ -74,6 +83,7 @@ class Win32ViewTest : public ::testing::Test
 protected:
   void SetUp() override
   {
+    ASSERT_TRUE(gOwnDesktop);
     WNDCLASSEXW hostClass{};
     hostClass.cbSize = sizeof(hostClass);
     hostClass.lpfnWndProc = DefWindowProcW;
