@@ -48,7 +48,9 @@ std::wstring Utf8ToWide(const std::string& text)
 
 // Each wait of the request is bounded by a step and by what is left of the whole call, so a server
 // that answers slowly or trickles its body cannot hold the caller beyond twice a step. WinHTTP
-// bounds the wait for the response headers separately from the other receives: both are set.
+// bounds the wait for the response headers separately from the other receives: both are set. The
+// phases inside one send (name lookup, connection, handshake) are each cut to what is left, not
+// together, as a synchronous send cannot be split.
 class CallClock
 {
 public:
