@@ -20,6 +20,9 @@ struct HttpResult
 inline constexpr std::size_t kMaxBodyBytes = 65536;
 inline constexpr std::int32_t kDefaultTimeoutSeconds = 8;
 inline constexpr char kUserAgent[] = "Morvathine plug-in";
+// Longest host name and path (without the query) that are fetched; longer ones are refused.
+inline constexpr std::size_t kMaxHostChars = 255;
+inline constexpr std::size_t kMaxPathChars = 2047;
 
 // Worker thread only; may block. timeoutSeconds (at least 1) bounds each step (resolving,
 // connecting, sending, waiting for the next bytes); the whole call ends within twice that, so a
@@ -33,6 +36,10 @@ HttpResult DefaultHttpGet(const std::string& url);
 
 namespace detail
 {
+// The bound on one network step in milliseconds for a requested timeout: at least one second, and
+// small enough that the whole call's bound (twice a step) fits a 32-bit count of milliseconds.
+std::int32_t StepMilliseconds(std::int32_t timeoutSeconds);
+
 // Tests only: HttpGet that trusts the certificate authorities in `caFile` in place of the system's
 // store (verification stays on). Where the platform client cannot take a file it fails.
 HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <memory>
 
 namespace morvathine::http
@@ -10,9 +9,6 @@ namespace morvathine::http
 
 namespace
 {
-
-constexpr std::size_t kMaxHostChars = 255;
-constexpr std::size_t kMaxPathChars = 2047;
 
 struct EasyDeleter
 {
@@ -93,7 +89,7 @@ HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Accept: application/json"));
     if (!easy || !headers) return result;
-    const long stepMs = std::max<long>(timeoutSeconds, 1) * 1000L;
+    const long stepMs = StepMilliseconds(timeoutSeconds);
     Download download;
     download.body.reserve(kMaxBodyBytes);
     CURL* h = easy.get();

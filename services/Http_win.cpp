@@ -4,7 +4,10 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cwchar>
 #include <memory>
 
 namespace morvathine::http
@@ -13,8 +16,10 @@ namespace morvathine::http
 namespace
 {
 
-constexpr DWORD kHostBufferUnits = 256;  // at most 255 characters
-constexpr DWORD kPathBufferUnits = 2048; // at most 2,047 characters
+constexpr DWORD kHostBufferUnits = kMaxHostChars + 1;
+constexpr DWORD kPathBufferUnits = kMaxPathChars + 1;
+constexpr wchar_t kUserAgentWide[] = L"Morvathine plug-in";
+static_assert(sizeof(kUserAgentWide) / sizeof(wchar_t) == sizeof(kUserAgent));
 
 void CloseInternetHandle(HINTERNET handle)
 {
@@ -25,18 +30,66 @@ struct HandleCloser
 {
   void operator()(void* handle) const { CloseInternetHandle(static_cast<HINTERNET>(handle)); }
 };
+// Declared session, connection, request: they close in the reverse order, request first.
 using Handle = std::unique_ptr<void, HandleCloser>;
 
+// Text that is not valid UTF-8 converts to nothing, which no address splits from.
 std::wstring Utf8ToWide(const std::string& text)
 {
-  if (text.empty()) return {};
-  const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                          static_cast<int>(text.size()), nullptr, 0);
+  if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return {};
+  const int size = static_cast<int>(text.size());
+  const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
   if (units <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        wide.data(), units);
+  if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), units) != units)
+    return {};
   return wide;
+}
+
+// Each wait of the request is bounded by a step and by what is left of the whole call, so a server
+// that answers slowly or trickles its body cannot hold the caller beyond twice a step. WinHTTP
+// bounds the wait for the response headers separately from the other receives: both are set. The
+// phases inside one send (name lookup, connection, handshake) are each cut to what is left, not
+// together, as a synchronous send cannot be split.
+class CallClock
+{
+public:
+  explicit CallClock(std::int32_t stepMs)
+      : mStepMs(stepMs), mDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(2LL * stepMs))
+  {
+  }
+
+  // False when the call's time is up; otherwise the request's next waits are cut to what is left.
+  bool BoundNextWaits(HINTERNET request) const
+  {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(mDeadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const int waitMs = static_cast<int>(std::min<long long>(mStepMs, left.count()));
+    ::WinHttpSetTimeouts(request, waitMs, waitMs, waitMs, waitMs);
+    DWORD headersMs = static_cast<DWORD>(waitMs);
+    ::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersMs, sizeof(headersMs));
+    return true;
+  }
+
+private:
+  std::int32_t mStepMs;
+  std::chrono::steady_clock::time_point mDeadline;
+};
+
+// WinHTTP ends a body without an error when the connection closes early: a body shorter (or longer)
+// than the length the response announced is a failed read.
+bool HasAnnouncedLength(HINTERNET request, std::size_t received)
+{
+  wchar_t text[32] = {};
+  DWORD size = sizeof(text);
+  if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+                             WINHTTP_NO_HEADER_INDEX))
+    return ::GetLastError() == ERROR_WINHTTP_HEADER_NOT_FOUND;
+  wchar_t* end = nullptr;
+  errno = 0;
+  const unsigned long long announced = std::wcstoull(text, &end, 10);
+  return end != text && *end == L'\0' && errno == 0 && announced == received;
 }
 
 } // namespace
@@ -52,9 +105,11 @@ HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
   if (!caFile.empty()) return result;
   try
   {
-    const int stepMs = std::max<std::int32_t>(timeoutSeconds, 1) * 1000;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * stepMs);
+    const std::int32_t stepMs = StepMilliseconds(timeoutSeconds);
+    const CallClock clock(stepMs);
 
+    // Only the scheme number, the host, the port and the path are asked for; a host or a path too
+    // long for its buffer fails the split.
     const std::wstring wideUrl = Utf8ToWide(url);
     wchar_t host[kHostBufferUnits] = {};
     wchar_t path[kPathBufferUnits] = {};
@@ -67,11 +122,11 @@ HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
     if (!::WinHttpCrackUrl(wideUrl.c_str(), 0, 0, &parts)) return result;
     if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return result;
 
-    Handle session(::WinHttpOpen(Utf8ToWide(kUserAgent).c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    Handle session(::WinHttpOpen(kUserAgentWide, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                 WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session)
-      session.reset(::WinHttpOpen(Utf8ToWide(kUserAgent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+      session.reset(::WinHttpOpen(kUserAgentWide, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                  WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return result;
     ::WinHttpSetTimeouts(session.get(), stepMs, stepMs, stepMs, stepMs);
     Handle connection(::WinHttpConnect(session.get(), host, parts.nPort, 0));
@@ -84,9 +139,12 @@ HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
     ::WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof(redirects));
     DWORD cookiesOff = WINHTTP_DISABLE_COOKIES;
     ::WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &cookiesOff, sizeof(cookiesOff));
-    if (!::WinHttpSendRequest(request.get(), L"Accept: application/json\r\n", static_cast<DWORD>(-1),
-                              WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-        !::WinHttpReceiveResponse(request.get(), nullptr))
+
+    if (!clock.BoundNextWaits(request.get()) ||
+        !::WinHttpSendRequest(request.get(), L"Accept: application/json\r\n", static_cast<DWORD>(-1),
+                              WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+      return result;
+    if (!clock.BoundNextWaits(request.get()) || !::WinHttpReceiveResponse(request.get(), nullptr))
       return result;
     DWORD status = 0;
     DWORD statusSize = sizeof(status);
@@ -97,18 +155,19 @@ HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
     std::string body;
     for (;;)
     {
-      // The receive timeout bounds each wait; the deadline bounds a server that trickles.
-      if (std::chrono::steady_clock::now() > deadline) return result;
       DWORD ready = 0;
-      if (!::WinHttpQueryDataAvailable(request.get(), &ready)) return result;
+      if (!clock.BoundNextWaits(request.get()) || !::WinHttpQueryDataAvailable(request.get(), &ready))
+        return result;
       if (ready == 0) break;
-      if (body.size() + ready > kMaxBodyBytes) return result;
+      // Checked on the announced size, before anything is read.
+      if (ready > kMaxBodyBytes - body.size()) return result;
       const std::size_t held = body.size();
       body.resize(held + ready);
       DWORD read = 0;
       if (!::WinHttpReadData(request.get(), body.data() + held, ready, &read)) return result;
       body.resize(held + read);
     }
+    if (!HasAnnouncedLength(request.get(), body.size())) return result;
     result.body = std::move(body);
     result.status = static_cast<std::int32_t>(status); // last: every earlier exit leaves {0, empty}
   }

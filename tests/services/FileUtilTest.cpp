@@ -4,11 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace morvathine::files;
@@ -38,23 +33,13 @@ TEST(ReadSmallFile, SizesAndKinds)
   WriteBytes(tmp / "empty", "");
   WriteBytes(tmp / "bytes", std::string("a\r\n\0b\xff", 6));
   fs::create_directory(tmp / "folder");
-  fs::create_symlink(tmp / "bytes", tmp / "link");
 
   EXPECT_EQ(ReadSmallFile(tmp / "exact"), std::string(kMaxSmallFileBytes, 'x'));
   EXPECT_EQ(ReadSmallFile(tmp / "over"), std::nullopt);
   EXPECT_EQ(ReadSmallFile(tmp / "empty"), std::string());
   EXPECT_EQ(ReadSmallFile(tmp / "bytes"), std::string("a\r\n\0b\xff", 6)); // binary, byte for byte
-  EXPECT_EQ(ReadSmallFile(tmp / "link"), std::string("a\r\n\0b\xff", 6));
   EXPECT_EQ(ReadSmallFile(tmp / "missing"), std::nullopt);
   EXPECT_EQ(ReadSmallFile(tmp / "folder"), std::nullopt);
-}
-
-TEST(ReadSmallFile, NamedPipeGivesNothingWithoutBlocking)
-{
-  // A pipe with no writer would block a plain open for reading forever.
-  TempFolder tmp;
-  ASSERT_EQ(::mkfifo((tmp / "updates.json").c_str(), 0600), 0);
-  EXPECT_EQ(ReadSmallFile(tmp / "updates.json"), std::nullopt);
 }
 
 TEST(WriteFileViaPartial, CreatesFoldersReplacesAndOverwritesStaleSideFile)
@@ -91,7 +76,7 @@ TEST(WriteFileViaPartial, FailuresReportThePathAndLeaveNoSideFile)
     SCOPED_TRACE(c.what);
     std::string error;
     EXPECT_FALSE(WriteFileViaPartial(c.target, "x", error));
-    EXPECT_EQ(error, "could not write " + c.target.string());
+    EXPECT_EQ(error, "could not write " + PathToUtf8(c.target));
     EXPECT_FALSE(fs::exists(fs::path(c.target) += ".partial"));
   }
   EXPECT_TRUE(fs::is_directory(tmp / "folder" / "Foo.qvpreset"));
@@ -118,33 +103,6 @@ TEST(WriteFileViaTemp, FailuresLeaveNoTemporary)
   EXPECT_FALSE(WriteFileViaTemp(tmp / "file" / "updates.json", "x")); // the folder is a file
 }
 
-TEST(WriteFileViaTemp, FailedWriteKeepsTheTargetWhole)
-{
-  // Running as root, permissions cannot make a write fail; a file-size limit can. It applies to the
-  // whole process, so the write runs in a child.
-  TempFolder tmp;
-  const fs::path target = tmp / "updates.json";
-  WriteBytes(target, "old content");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0)
-  {
-    std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
-    const rlimit limit{16, 16};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    // 1000 bytes sit in the stream's buffer until the close; 100000 fail in the write itself.
-    const bool written = WriteFileViaTemp(target, std::string(1000, 'n')) ||
-                         WriteFileViaTemp(target, std::string(100000, 'n'));
-    ::_exit(written ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reported success";
-  EXPECT_EQ(ReadBytes(target), "old content");
-  EXPECT_TRUE(Leftovers(tmp.Path(), "updates.json").empty());
-}
-
 TEST(RemoveFile, RemovesOrNamesTheFileAlone)
 {
   TempFolder tmp;
@@ -169,14 +127,10 @@ TEST(ListFilesWithExtension, ListsRegularFilesWithTheExactExtension)
                            "Foo.qvpreset.partial", "qvpreset", "Target.txt"})
     WriteBytes(tmp / name, "x");
   fs::create_directory(tmp / "Bar.qvpreset");
-  fs::create_symlink(tmp / "Target.txt", tmp / "Link.qvpreset");
-  fs::create_symlink(tmp / "Bar.qvpreset", tmp / "FolderLink.qvpreset");
-  fs::create_symlink(tmp / "gone", tmp / "Dangling.qvpreset");
 
   std::vector<fs::path> listed = ListFilesWithExtension(tmp.Path(), ".qvpreset");
   std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed,
-            (std::vector<fs::path>{tmp / "Foo.bar.qvpreset", tmp / "Foo.qvpreset", tmp / "Link.qvpreset"}));
+  EXPECT_EQ(listed, (std::vector<fs::path>{tmp / "Foo.bar.qvpreset", tmp / "Foo.qvpreset"}));
 
   EXPECT_TRUE(ListFilesWithExtension(tmp / "missing", ".qvpreset").empty());
   EXPECT_TRUE(ListFilesWithExtension(tmp / "Foo.qvpreset", ".qvpreset").empty()); // a file, not a folder

@@ -23,7 +23,7 @@ protected:
 
   static HttpResult Get(const std::string& listener, const std::string& path, int timeoutSeconds = 5)
   {
-    return detail::HttpGetTrusting(server->Url(listener, path), timeoutSeconds, server->CaFile());
+    return server->GetTrusting(listener, path, timeoutSeconds);
   }
 
   static LocalTestServer* server;
@@ -82,10 +82,12 @@ TEST_F(HttpGetTest, EveryFailureIsStatusZeroWithEmptyBody)
   }
 }
 
+#ifndef _WIN32 // on Windows the test trusts its authority through the user's store itself
 TEST_F(HttpGetTest, TheSystemStoreDoesNotTrustTheTestAuthority)
 {
   EXPECT_EQ(HttpGet(server->Url("https", "/exact"), 5).status, 0);
 }
+#endif
 
 TEST_F(HttpGetTest, SilentOrTricklingServersEndTheCallWithinItsDeadline)
 {

@@ -1,13 +1,13 @@
 #include "services/UpdateCheck.h"
 #include "services/FileUtil.h"
 #include "services/Json.h"
+#include "tests/services/support/Environment.h"
 #include "tests/services/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -349,7 +349,8 @@ TEST_F(UpdateCheckTest, AnUnusableDataFolderNeverLeadsToARequest)
   EXPECT_TRUE(fs::is_empty(workingDirectory.Path()));
   EXPECT_EQ(MakerDataFolder(""), fs::path());
   EXPECT_EQ(MakerDataFolder("relative/share"), fs::path());
-  EXPECT_EQ(MakerDataFolder("/home/user/.local/share"), fs::path("/home/user/.local/share/Morvathine"));
+  const fs::path absolute = fs::temp_directory_path() / "share"; // "/..." has no drive on Windows
+  EXPECT_EQ(MakerDataFolder(absolute), absolute / "Morvathine");
 }
 
 TEST_F(UpdateCheckTest, TheOptOutMarkerAndThePermissionHookStopTheCheck)
@@ -414,14 +415,14 @@ TEST_F(UpdateCheckTest, TheHookRunsThenRefreshes)
 
 TEST_F(UpdateCheckTest, TheEnvironmentReplacesTheFeedAddressButNotTheSite)
 {
-  ::setenv(kUpdatesUrlVariable, "", 1);
+  morvathine::testing::SetEnvironment(kUpdatesUrlVariable, "");
   Make()->Run();
-  ::setenv(kUpdatesUrlVariable, "http://127.0.0.1:9/feed.json", 1);
+  morvathine::testing::SetEnvironment(kUpdatesUrlVariable, "http://127.0.0.1:9/feed.json");
   now += 600;
   auto check = Make();
   check->Run();
   check->Refresh();
-  ::unsetenv(kUpdatesUrlVariable);
+  morvathine::testing::SetEnvironment(kUpdatesUrlVariable, nullptr);
   EXPECT_EQ(requests, (std::vector<std::string>{kFeedUrl, "http://127.0.0.1:9/feed.json"}));
   EXPECT_EQ(check->Latest()->url, std::string(kMakerSiteBase) + "/downloads/kestrovan-mixer");
 }

@@ -1,12 +1,12 @@
 #include "services/Json.h"
 #include "services/ServiceWorker.h"
 #include "services/UpdateCheck.h"
+#include "tests/services/support/Environment.h"
 #include "tests/services/support/LocalTestServer.h"
 #include "tests/services/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 
 using namespace morvathine;
@@ -24,14 +24,15 @@ TEST(UpdateEndToEnd, TheWorkerFetchesTheFeedStoresItAndPublishesTheOffer)
   TempFolder userData;
   const std::int64_t before = updates::DefaultClock();
 
-  ::setenv(updates::kUpdatesUrlVariable, server.Url("http", "/updates.json").c_str(), 1);
+  morvathine::testing::SetEnvironment(updates::kUpdatesUrlVariable,
+                                      server.Url("http", "/updates.json").c_str());
   updates::UpdateCheckConfig config;
   config.productSlug = "kestrovan-mixer";
   config.currentVersion = "1.0.0";
   config.dataFolder = updates::MakerDataFolder(userData.Path());
   config.feedUrl = std::string(updates::kMakerSiteBase) + "/updates.json";
   auto check = std::make_shared<updates::UpdateCheck>(std::move(config));
-  ::unsetenv(updates::kUpdatesUrlVariable);
+  morvathine::testing::SetEnvironment(updates::kUpdatesUrlVariable, nullptr);
   EXPECT_EQ(check->Latest(), std::nullopt);
 
   services::ServiceWorkerConfig workerConfig;

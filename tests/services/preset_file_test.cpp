@@ -126,7 +126,7 @@ TEST(PresetFile, RefusesAnythingButASmallRegularFile)
   big.resize(morvathine::presets::kMaxPresetFileBytes + 1, '\n');
   folder.Write("Big.qvpreset", big);
   std::vector<std::string> names{"Missing.qvpreset", "Folder.qvpreset", "Big.qvpreset"};
-#ifndef _WIN32
+#ifndef _WIN32 // Windows keeps pipes out of folders, and its links need a privilege
   ASSERT_EQ(mkfifo((folder.Path() / "Fifo.qvpreset").c_str(), 0600), 0); // opening it would block
   std::filesystem::create_symlink(folder.Path() / "Gone.qvpreset", folder.Path() / "Dangling.qvpreset");
   names.insert(names.end(), {"Fifo.qvpreset", "Dangling.qvpreset"});
@@ -149,7 +149,7 @@ TEST(PresetFile, AcceptsTheSizeLimitAndLinksToFiles)
   limit.resize(morvathine::presets::kMaxPresetFileBytes, '\n');
   const auto path = folder.Write("Limit.qvpreset", limit);
   std::vector<std::filesystem::path> files{path};
-#ifndef _WIN32
+#ifndef _WIN32 // links need a privilege on Windows
   files.push_back(folder.Path() / "Link.qvpreset");
   std::filesystem::create_symlink(path, files.back());
 #endif

@@ -1,8 +1,8 @@
 #include "tests/services/support/TempFolder.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -11,9 +11,16 @@ namespace morvathine::testing
 
 TempFolder::TempFolder()
 {
-  std::string pattern = (std::filesystem::temp_directory_path() / "km-services-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  mPath = pattern;
+  // A fresh random name until one is free: create_directory reports whether it made the folder, so
+  // two programs never share one.
+  std::random_device random;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt)
+  {
+    mPath = base / ("km-services-" + std::to_string(random()));
+    if (std::filesystem::create_directory(mPath)) return;
+  }
+  throw std::runtime_error("no free temporary folder");
 }
 
 TempFolder::~TempFolder()

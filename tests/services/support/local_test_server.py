@@ -3,7 +3,9 @@
 
 Makes a test certificate authority and server certificates with the openssl command in --dir, binds
 free ports on the loopback, prints one JSON line with the ports and the CA file, and serves until its
-standard input closes or --lifetime seconds have passed, whichever comes first.
+standard input closes or --lifetime seconds have passed, whichever comes first. With --ready FILE the
+line goes to FILE instead (written whole, through a rename), and the server ends when FILE is removed
+or the lifetime has passed: a Windows program under Wine cannot hand a Unix program its pipes.
 
 Listeners: "https" (certificate for 127.0.0.1 from the test CA), "wronghost" (from the test CA, for
 another host name), "untrusted" (self-signed for 127.0.0.1) and "http" (no TLS).
@@ -29,8 +31,10 @@ def openssl(*args, cwd):
 
 
 def make_certificates(folder):
+    # RSA keys: Wine's certificate chain check cannot verify ECDSA signatures.
     def key(name):
-        openssl("ecparam", "-name", "prime256v1", "-genkey", "-noout", "-out", name + ".key", cwd=folder)
+        openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", name + ".key",
+                cwd=folder)
 
     def leaf(name, alt_name, issuer):
         key(name)
@@ -46,12 +50,18 @@ def make_certificates(folder):
                 "-extfile", name + ".ext", "-out", name + ".pem", cwd=folder)
 
     key("ca")
-    openssl("req", "-x509", "-new", "-key", "ca.key", "-subj", "/CN=Services test CA", "-days", "2",
+    # A name of its own for each run: test programs running side by side never mistake another
+    # run's authority for theirs.
+    subject = "/CN=Services test CA %d-%s" % (os.getpid(), os.urandom(4).hex())
+    openssl("req", "-x509", "-new", "-key", "ca.key", "-subj", subject, "-days", "2",
             "-sha256", "-addext", "basicConstraints=critical,CA:TRUE",
             "-addext", "keyUsage=critical,keyCertSign,cRLSign", "-out", "ca.pem", cwd=folder)
-    leaf("server", "IP:127.0.0.1", "ca")
+    # The address as a DNS entry too: Wine's client matches the host only against DNS entries, while
+    # OpenSSL matches an address only against IP entries.
+    loopback = "IP:127.0.0.1,DNS:127.0.0.1"
+    leaf("server", loopback, "ca")
     leaf("wronghost", "DNS:wrong-host.invalid", "ca")
-    leaf("untrusted", "IP:127.0.0.1", None)
+    leaf("untrusted", loopback, None)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -157,6 +167,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--lifetime", type=float, default=120)
+    parser.add_argument("--ready")
     args = parser.parse_args()
 
     make_certificates(args.dir)
@@ -170,13 +181,25 @@ def main():
         threading.Thread(target=server.serve_forever, daemon=True).start()
     ports = {name: server.server_address[1] for name, server in servers.items()}
     ports["ca"] = os.path.join(args.dir, "ca.pem")
-    print(json.dumps(ports), flush=True)
+    if args.ready:
+        with open(args.ready + ".tmp", "w") as ready:
+            ready.write(json.dumps(ports) + "\n")
+        os.rename(args.ready + ".tmp", args.ready)
 
-    def end_when_stdin_closes():
-        sys.stdin.buffer.read()
-        os._exit(0)
+        def end_when_ready_file_goes():
+            while os.path.exists(args.ready):
+                time.sleep(0.1)
+            os._exit(0)
 
-    threading.Thread(target=end_when_stdin_closes, daemon=True).start()
+        threading.Thread(target=end_when_ready_file_goes, daemon=True).start()
+    else:
+        print(json.dumps(ports), flush=True)
+
+        def end_when_stdin_closes():
+            sys.stdin.buffer.read()
+            os._exit(0)
+
+        threading.Thread(target=end_when_stdin_closes, daemon=True).start()
     time.sleep(args.lifetime)
     os._exit(0)
 
