@@ -16,6 +16,7 @@
 #include "services/Base64.h"
 #include "services/FileUtil.h"
 #include "tests/plugin/PluginFixture.h"
+#include "tests/support/Environment.h"
 
 namespace
 {
@@ -155,7 +156,7 @@ protected:
   Presets()
   {
     fs::create_directories(mDataFolder);
-    setenv("XDG_DATA_HOME", mDataFolder.c_str(), 1);
+    testsupport::SetEnv("XDG_DATA_HOME", mDataFolder.string().c_str());
     plug->mPresetMessages = &editor;
   }
   ~Presets() override
@@ -163,7 +164,7 @@ protected:
     plug.reset();
     std::error_code ec;
     fs::remove_all(mDataFolder, ec);
-    unsetenv("XDG_DATA_HOME");
+    testsupport::UnsetEnv("XDG_DATA_HOME");
   }
 
   fs::path Folder() const { return mDataFolder / "Kestrovan-mixer" / "Presets"; }
@@ -548,13 +549,13 @@ TEST_F(Presets, AFailedSaveKeepsThePreviousPresetCurrentAndModified)
 
 TEST_F(Presets, WithoutAUserDataFolderNothingIsListedOrSaved)
 {
-  unsetenv("XDG_DATA_HOME");
+  testsupport::UnsetEnv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
   const std::string savedHome = home ? home : "";
-  setenv("HOME", "relative", 1);
+  testsupport::SetEnv("HOME", "relative");
   SavePresetAs(*plug, "Desk");
   const bool listedNothing = plug->ListUserPresets().empty();
-  setenv("HOME", savedHome.c_str(), 1);
+  testsupport::SetEnv("HOME", savedHome.c_str());
 
   EXPECT_TRUE(listedNothing);
   EXPECT_EQ(editor.messages,
