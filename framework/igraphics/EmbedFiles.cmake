@@ -38,6 +38,14 @@ const EmbeddedResource* FindEmbeddedResource(const char* fileName)
   return nullptr;
 }
 
+const EmbeddedResource* FindEmbeddedResource(const void* data, size_t size)
+{
+  if (!data) return nullptr;
+  for (const EmbeddedResource& resource : kResources)
+    if (resource.size == size && std::memcmp(resource.data, data, size) == 0) return &resource;
+  return nullptr;
+}
+
 } // namespace igraphics
 } // namespace iplug
 ")

@@ -18,6 +18,8 @@ struct EmbeddedResource
 
 // The resource with this file name, or null.
 const EmbeddedResource* FindEmbeddedResource(const char* fileName);
+// The resource holding exactly these bytes, or null.
+const EmbeddedResource* FindEmbeddedResource(const void* data, size_t size);
 
 } // namespace igraphics
 } // namespace iplug

@@ -1,9 +1,12 @@
 #include "framework/igraphics/HeadlessEditor.h"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
-#include <cairo.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
 
 #include "framework/igraphics/TextUtils.h"
 #include "framework/iplug/IGEditorDelegate.h"
@@ -17,6 +20,18 @@ namespace
 {
 // Longer than any double-click time.
 constexpr double kClickPause = 1.0;
+
+// A back-buffer word as a colour: premultiplied in the buffer; the frame is opaque, but undo it for
+// any alpha.
+IColor Unpremultiplied(const unsigned char* word)
+{
+  uint32_t argb = 0;
+  std::memcpy(&argb, word, 4);
+  const int a = static_cast<int>(argb >> 24);
+  const auto channel = [a](uint32_t v)
+  { return a == 0 ? 0 : std::min(255, static_cast<int>(((v & 0xFF) * 255 + a / 2) / a)); };
+  return IColor(a, channel(argb >> 16), channel(argb >> 8), channel(argb));
+}
 } // namespace
 
 HeadlessEditor::HeadlessEditor(IGEditorDelegate& dlg, float screenScale) : mDelegate(dlg)
@@ -67,20 +82,39 @@ IColor HeadlessEditor::Pixel(float x, float y) const
   const IGraphics::PixelView pixels = UI().GetBackBufferPixels();
   const int px = static_cast<int>(std::floor(x * Scale())), py = static_cast<int>(std::floor(y * Scale()));
   if (!pixels.data || px < 0 || py < 0 || px >= pixels.width || py >= pixels.height) return COLOR_TRANSPARENT;
-  const unsigned char* row = pixels.data + py * pixels.stride;
-  uint32_t argb = 0;
-  std::memcpy(&argb, row + 4 * px, 4);
-  const int a = static_cast<int>(argb >> 24);
-  // Premultiplied in the buffer; the frame is opaque, but undo it for any alpha.
-  const auto channel = [a](uint32_t v)
-  { return a == 0 ? 0 : std::min(255, static_cast<int>((v & 0xFF) * 255 / a)); };
-  return IColor(a, channel(argb >> 16), channel(argb >> 8), channel(argb));
+  return Unpremultiplied(pixels.data + py * pixels.stride + 4 * px);
+}
+
+HeadlessEditor::Image HeadlessEditor::Snapshot() const
+{
+  const IGraphics::PixelView pixels = UI().GetBackBufferPixels();
+  Image image;
+  if (!pixels.data) return image;
+  image.width = pixels.width;
+  image.height = pixels.height;
+  image.rgba.resize(static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height) * 4);
+  unsigned char* out = image.rgba.data();
+  for (int y = 0; y < pixels.height; ++y)
+    for (int x = 0; x < pixels.width; ++x, out += 4)
+    {
+      const IColor c = Unpremultiplied(pixels.data + y * pixels.stride + 4 * x);
+      out[0] = static_cast<unsigned char>(c.R);
+      out[1] = static_cast<unsigned char>(c.G);
+      out[2] = static_cast<unsigned char>(c.B);
+      out[3] = static_cast<unsigned char>(c.A);
+    }
+  return image;
 }
 
 bool HeadlessEditor::SavePNG(const char* path) const
 {
-  cairo_surface_t* surface = UI().GetBackBuffer();
-  return surface && path && cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+  return WritePNG(Snapshot(), path);
+}
+
+bool HeadlessEditor::WritePNG(const Image& image, const char* path)
+{
+  return path && !image.rgba.empty() &&
+         stbi_write_png(path, image.width, image.height, 4, image.rgba.data(), image.width * 4) != 0;
 }
 
 void HeadlessEditor::MouseMove(float x, float y, const IMouseMod& mod)

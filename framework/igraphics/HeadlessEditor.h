@@ -38,7 +38,18 @@ public:
   void Frame();
   // The pixel at a logical point of the last frame (window pixel floor(x * scale)).
   IColor Pixel(float x, float y) const;
+  // The last frame in window pixels, rows of red, green, blue and alpha bytes (not premultiplied),
+  // top row first; empty before the first frame.
+  struct Image
+  {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+  };
+  Image Snapshot() const;
+  // The last frame as a PNG file; false when it could not be written.
   bool SavePNG(const char* path) const;
+  static bool WritePNG(const Image& image, const char* path);
 
   // Pointer, in logical units. Press and release leave the left button by default. Click and
   // DoubleClick advance the clock past the double-click time afterwards, so that two clicks of a

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <cairo.h>
-
+#include "framework/igraphics/IGraphicsBackEnd.h"
 #include "framework/igraphics/IGraphicsPrivate.h"
 #include "framework/igraphics/IPlatformWindow.h"
 #include "framework/igraphics/TrueTypeFont.h"
@@ -37,7 +36,7 @@ double SteadySeconds()
 IGraphics::IGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
     : mWidth(std::max(1, w)), mHeight(std::max(1, h)),
       mDrawScale(std::isfinite(scale) ? std::clamp(scale, kMinDrawScale, kMaxDrawScale) : 1.f),
-      mDelegate(dlg), mFPS(std::max(1, fps)), mClock(SteadySeconds)
+      mDelegate(dlg), mFPS(std::max(1, fps)), mBackEnd(DrawingBackEnd::Create()), mClock(SteadySeconds)
 {
   RecreateBackBuffer();
 }
@@ -48,8 +47,6 @@ IGraphics::~IGraphics()
   mPlatform.reset();
   mControls.clear();
   mRetired.clear();
-  if (mContext) cairo_destroy(mContext);
-  if (mBackBuffer) cairo_surface_destroy(mBackBuffer);
 }
 
 // --- Controls ----------------------------------------------------------------------------------------

@@ -1,9 +1,10 @@
 #pragma once
 // The editor's drawing context and control host. It owns the controls (attach order is drawing
 // order; the reverse is the order in which the pointer is offered), dispatches pointer and key
-// events, runs the dirty-region frame loop, draws through Cairo into a back buffer that the
-// platform window shows, and hosts the popups, text entries, message boxes and tooltips, which it
-// draws inside the editor so that they look and behave the same on every platform and in tests.
+// events, runs the dirty-region frame loop, draws through the platform's drawing back end (Cairo on
+// Linux, GDI+ on Windows) into a back buffer that the platform window shows, and hosts the popups, text
+// entries, message boxes and tooltips, which it draws inside the editor so that they look and behave the same
+// on every platform and in tests.
 //
 // Geometry: every rectangle is in logical units (the editor's fixed size, mWidth by mHeight). The
 // window is that size times the draw scale times the platform window scale (the screen's scale).
@@ -21,15 +22,13 @@
 #include "framework/igraphics/IPopupMenu.h"
 #include "framework/igraphics/ISVG.h"
 
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
-
 namespace iplug
 {
 class IGEditorDelegate;
 
 namespace igraphics
 {
+class DrawingBackEnd;
 class IPlatformWindow;
 class TrueTypeFont;
 
@@ -270,8 +269,6 @@ public:
   // Draws everything again at the next frame.
   void InvalidateAll() { mFullRedraw = true; }
 
-  // The back buffer: window pixels, premultiplied ARGB.
-  cairo_surface_t* GetBackBuffer() const { return mBackBuffer; }
   // The back buffer's pixels on any platform: rows of premultiplied 32-bit words 0xAARRGGBB in the
   // machine's (little-endian) order, top row first. Valid until the next frame or resize.
   struct PixelView
@@ -348,19 +345,13 @@ private:
   void DirtyDialogs();
   const IText& DialogText() const;
 
-  // Drawing helpers (IGraphicsCairo.cpp).
+  // Drawing helpers (IGraphicsDrawing.cpp).
   void Record(const char* op, const IColor& color, const IRECT& rect, std::initializer_list<float> args = {},
               const char* text = nullptr);
   void RecordPolygon(const char* op, const IColor& color, const float* x, const float* y, int nPoints,
                      std::initializer_list<float> args);
-  void SetSource(const IColor& color, const IBlend* pBlend);
-  void Fill(const IColor& color, const IBlend* pBlend);
-  void Stroke(const IColor& color, const IBlend* pBlend, float thickness);
-  void PathRoundRect(const IRECT& r, float tl, float tr, float br, float bl);
-  void PathArc(float cx, float cy, float r, float a1, float a2);
   void RecreateBackBuffer();
   void DrawRegion(const std::vector<IRECT>& region);
-  void ApplyRegionClip();
   TrueTypeFont* FindFont(const char* fontID) const;
   void DrawTextRun(const IText& text, const char* str, const IRECT& bounds, const IBlend* pBlend,
                    const IColor& color);
@@ -405,9 +396,7 @@ private:
   TrueTypeFont* mFirstFont = nullptr;
 
   std::unique_ptr<IPlatformWindow> mPlatform;
-  cairo_surface_t* mBackBuffer = nullptr;
-  cairo_t* mContext = nullptr;
-  std::vector<IRECT> mRegion;
+  std::unique_ptr<DrawingBackEnd> mBackEnd;
   bool mFullRedraw = true;
   bool mDialogsDirty = false;
   // A frame is being drawn: the drawing calls work only then.

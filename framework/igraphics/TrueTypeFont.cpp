@@ -1,9 +1,6 @@
 #include "framework/igraphics/TrueTypeFont.h"
 
 #include <cmath>
-#include <cstring>
-
-#include <cairo.h>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -40,11 +37,7 @@ std::unique_ptr<TrueTypeFont> TrueTypeFont::Load(const void* data, int dataSize)
   return font;
 }
 
-TrueTypeFont::~TrueTypeFont()
-{
-  for (auto& entry : mCache)
-    if (entry.second.mask) cairo_surface_destroy(entry.second.mask);
-}
+TrueTypeFont::~TrueTypeFont() = default;
 
 float TrueTypeFont::ScaleForHeight(float pixelHeight) const
 {
@@ -71,12 +64,7 @@ const TrueTypeFont::Glyph& TrueTypeFont::GetGlyph(int glyph, float pixelHeight, 
   const uint64_t key =
       (static_cast<uint64_t>(glyph) << 32) | (height16 << 8) | static_cast<uint64_t>(quarter & 3);
   if (auto it = mCache.find(key); it != mCache.end()) return it->second;
-  if (mCache.size() >= kMaxCachedGlyphs)
-  {
-    for (auto& entry : mCache)
-      if (entry.second.mask) cairo_surface_destroy(entry.second.mask);
-    mCache.clear();
-  }
+  if (mCache.size() >= kMaxCachedGlyphs) mCache.clear();
 
   Glyph result;
   const float scale = ScaleForHeight(pixelHeight);
@@ -86,23 +74,15 @@ const TrueTypeFont::Glyph& TrueTypeFont::GetGlyph(int glyph, float pixelHeight, 
   const int w = x1 - x0, h = y1 - y0;
   if (w > 0 && h > 0 && !stbtt_IsGlyphEmpty(&mImpl->info, glyph))
   {
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-    if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS)
-    {
-      cairo_surface_flush(mask);
-      unsigned char* pixels = cairo_image_surface_get_data(mask);
-      const int stride = cairo_image_surface_get_stride(mask);
-      std::memset(pixels, 0, static_cast<size_t>(stride) * static_cast<size_t>(h));
-      stbtt_MakeGlyphBitmapSubpixel(&mImpl->info, pixels, w, h, stride, scale, scale, shift, 0.f, glyph);
-      cairo_surface_mark_dirty(mask);
-      result.mask = mask;
-      result.x0 = x0;
-      result.y0 = y0;
-    }
-    else
-    {
-      cairo_surface_destroy(mask);
-    }
+    // Rows padded to 4 bytes: the stride an 8-bit image surface of Cairo wants.
+    result.stride = (w + 3) & ~3;
+    result.mask.assign(static_cast<size_t>(result.stride) * static_cast<size_t>(h), 0);
+    stbtt_MakeGlyphBitmapSubpixel(&mImpl->info, result.mask.data(), w, h, result.stride, scale, scale, shift,
+                                  0.f, glyph);
+    result.width = w;
+    result.height = h;
+    result.x0 = x0;
+    result.y0 = y0;
   }
   return mCache.emplace(key, result).first->second;
 }

@@ -1,13 +1,12 @@
 #pragma once
 // A TrueType font read with stb_truetype: metrics for layout and glyphs rasterised by stb_truetype
-// into alpha masks for Cairo, cached per size and quarter-pixel offset. User-interface thread.
+// into 8-bit coverage masks, cached per size and quarter-pixel offset; each drawing back end
+// composites the masks itself, so text looks the same on every platform. User-interface thread.
 
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace iplug
 {
@@ -17,12 +16,19 @@ namespace igraphics
 class TrueTypeFont
 {
 public:
-  // A rasterised glyph: an A8 mask whose top-left lies (x0, y0) pixels from the pen on the baseline.
+  // A rasterised glyph: width by height coverage bytes (0 none, 255 full), rows `stride` bytes apart
+  // (a multiple of 4), whose top-left lies (x0, y0) pixels from the pen on the baseline. Empty for a
+  // glyph with no ink (a space).
   struct Glyph
   {
-    cairo_surface_t* mask = nullptr; // null for a glyph with no ink (a space)
+    std::vector<unsigned char> mask;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
     int x0 = 0;
     int y0 = 0;
+
+    bool HasInk() const { return !mask.empty(); }
   };
 
   // Copies the data; null when it is not a usable font.

@@ -76,19 +76,131 @@ igraphics::EVirtualKey TranslateVirtualKey(int16 keyCode)
     return failure;                                                                                          \
   }
 
-// The editor's view. On Linux it runs on the host's run loop (from the IPlugFrame): the X
-// connection's descriptor for events and a timer for the frame tick. Every callback that touches
-// the plug-in or the graphics holds the plug-in's user-interface mutex, since the idle tick may run
-// on a thread of its own.
+// What the view needs of the host besides the parent window: the one place where the platforms
+// differ. A Win32 window takes its events from the thread's message queue and its frame tick from a
+// timer of its own. An X11 window lives on the host's run loop (offered by the IPlugFrame): the X
+// connection's descriptor for events and a timer for the frame tick.
+#if defined(_WIN32)
+const FIDString kViewPlatformType = kPlatformTypeHWND;
+
+class HostLoop
+{
+public:
+  explicit HostLoop(IPlugVST3&) {}
+  bool Connect(IPlugFrame*) { return true; }
+  void Start(igraphics::IGraphics&) {}
+  void Stop() {}
+};
+#else
+const FIDString kViewPlatformType = kPlatformTypeX11EmbedWindowID;
+
+class HostLoop
+{
+public:
+  explicit HostLoop(IPlugVST3& plug) : mEvents(plug), mFrameTimer(plug) {}
+  HostLoop(const HostLoop&) = delete;
+  HostLoop& operator=(const HostLoop&) = delete;
+
+  // Takes the run loop the frame offers; a host that gives none cannot show the view.
+  bool Connect(IPlugFrame* frame)
+  {
+    void* runLoop = nullptr;
+    if (!frame || frame->queryInterface(Linux::IRunLoop::iid, &runLoop) != kResultOk || !runLoop)
+      return false;
+    mRunLoop = static_cast<Linux::IRunLoop*>(runLoop);
+    return true;
+  }
+
+  void Start(igraphics::IGraphics& graphics)
+  {
+    const int fd = graphics.GetPlatform()->GetEventFd();
+    if (fd >= 0) mRunLoop->registerEventHandler(&mEvents, fd);
+    mRunLoop->registerTimer(&mFrameTimer,
+                            static_cast<Linux::TimerInterval>(1000 / std::max(1, graphics.FPS())));
+  }
+
+  void Stop()
+  {
+    if (!mRunLoop) return;
+    mRunLoop->unregisterEventHandler(&mEvents);
+    mRunLoop->unregisterTimer(&mFrameTimer);
+    mRunLoop->release();
+    mRunLoop = nullptr;
+  }
+
+private:
+  // A run-loop callback object owned by the view (the host's references do not decide its life). It
+  // holds the plug-in's user-interface mutex, since the idle tick may run on a thread of its own.
+  template <typename Interface>
+  class Handler : public Interface
+  {
+  public:
+    explicit Handler(IPlugVST3& plug) : mPlug(plug) {}
+    tresult PLUGIN_API queryInterface(const TUID queried, void** obj) override
+    {
+      if (!obj) return kInvalidArgument;
+      if (FUnknownPrivate::iidEqual(queried, FUnknown::iid) ||
+          FUnknownPrivate::iidEqual(queried, Interface::iid))
+      {
+        *obj = this;
+        return kResultOk;
+      }
+      *obj = nullptr;
+      return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+  protected:
+    template <typename Call>
+    void WithGraphics(Call call)
+    {
+      try
+      {
+        std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
+        if (igraphics::IGraphics* graphics = mPlug.GetUI()) call(*graphics);
+      }
+      catch (...)
+      {
+      }
+    }
+
+  private:
+    IPlugVST3& mPlug;
+  };
+
+  class EventHandler final : public Handler<Linux::IEventHandler>
+  {
+  public:
+    using Handler::Handler;
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
+    {
+      WithGraphics([](igraphics::IGraphics& graphics) { graphics.OnPlatformEvents(); });
+    }
+  };
+
+  class FrameTimer final : public Handler<Linux::ITimerHandler>
+  {
+  public:
+    using Handler::Handler;
+    void PLUGIN_API onTimer() override
+    {
+      WithGraphics([](igraphics::IGraphics& graphics) { graphics.OnPlatformFrame(); });
+    }
+  };
+
+  Linux::IRunLoop* mRunLoop = nullptr;
+  EventHandler mEvents;
+  FrameTimer mFrameTimer;
+};
+#endif
+
+// The editor's view. Every callback that touches the plug-in or the graphics holds the plug-in's
+// user-interface mutex, since the idle tick may run on a thread of its own.
 class PlugView final : public IPlugView, public IPlugViewContentScaleSupport
 {
 public:
-  explicit PlugView(IPlugVST3& plug)
-      : mPlug(plug)
-#if defined(__linux__)
-        ,
-        mEvents(*this), mFrameTimer(*this)
-#endif
+  explicit PlugView(IPlugVST3& plug) : mPlug(plug), mHostLoop(plug)
   {
     mPlug.addRef();
     mPlug.mView = this;
@@ -122,10 +234,7 @@ public:
     addRef();
     return kResultOk;
   }
-  uint32 PLUGIN_API addRef() override
-  {
-    return ++mRefCount;
-  }
+  uint32 PLUGIN_API addRef() override { return ++mRefCount; }
   uint32 PLUGIN_API release() override
   {
     const uint32 count = --mRefCount;
@@ -135,11 +244,7 @@ public:
 
   tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override
   {
-#if defined(__linux__)
-    return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
-#else
-    return type && std::strcmp(type, kPlatformTypeHWND) == 0 ? kResultTrue : kResultFalse;
-#endif
+    return type && std::strcmp(type, kViewPlatformType) == 0 ? kResultTrue : kResultFalse;
   }
 
   tresult PLUGIN_API attached(void* parent, FIDString type) override
@@ -149,26 +254,14 @@ public:
       std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
       if (!parent || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
       if (mAttached) return kResultFalse;
-#if defined(__linux__)
-      // A Linux view lives on the host's run loop; a host that gives none cannot show it.
-      void* runLoop = nullptr;
-      if (!mFrame || mFrame->queryInterface(Linux::IRunLoop::iid, &runLoop) != kResultOk || !runLoop)
-        return kResultFalse;
-      mRunLoop = static_cast<Linux::IRunLoop*>(runLoop);
-#endif
+      if (!mHostLoop.Connect(mFrame)) return kResultFalse;
       if (!mPlug.OpenWindow(parent))
       {
         Detach();
         return kResultFalse;
       }
       mAttached = true;
-#if defined(__linux__)
-      igraphics::IGraphics* graphics = mPlug.GetUI();
-      const int fd = graphics->GetPlatform()->GetEventFd();
-      if (fd >= 0) mRunLoop->registerEventHandler(&mEvents, fd);
-      mRunLoop->registerTimer(&mFrameTimer,
-                              static_cast<Linux::TimerInterval>(1000 / std::max(1, graphics->FPS())));
-#endif
+      mHostLoop.Start(*mPlug.GetUI());
       return kResultOk;
     }
     KM_VIEW_GUARD(kInternalError)
@@ -186,10 +279,7 @@ public:
   }
 
   // The wheel reaches the editor's own window directly.
-  tresult PLUGIN_API onWheel(float) override
-  {
-    return kResultFalse;
-  }
+  tresult PLUGIN_API onWheel(float) override { return kResultFalse; }
 
   // Keys a host forwards (when our window does not have the keyboard itself) go to the text entry
   // or dialog that is open; nothing else in the editor takes keys.
@@ -210,10 +300,7 @@ public:
     }
     KM_VIEW_GUARD(kInternalError)
   }
-  tresult PLUGIN_API onKeyUp(char16, int16, int16) override
-  {
-    return kResultFalse;
-  }
+  tresult PLUGIN_API onKeyUp(char16, int16, int16) override { return kResultFalse; }
 
   tresult PLUGIN_API getSize(ViewRect* size) override
   {
@@ -242,10 +329,7 @@ public:
     KM_VIEW_GUARD(kInternalError)
   }
 
-  tresult PLUGIN_API onFocus(TBool) override
-  {
-    return kResultOk;
-  }
+  tresult PLUGIN_API onFocus(TBool) override { return kResultOk; }
 
   tresult PLUGIN_API setFrame(IPlugFrame* frame) override
   {
@@ -294,79 +378,10 @@ public:
   }
 
 private:
-  // A run-loop callback object owned by the view (the host's references do not decide its life).
-  template <typename Interface>
-  class Handler : public Interface
-  {
-  public:
-    explicit Handler(PlugView& view) : mView(view) {}
-    tresult PLUGIN_API queryInterface(const TUID queried, void** obj) override
-    {
-      if (!obj) return kInvalidArgument;
-      if (FUnknownPrivate::iidEqual(queried, FUnknown::iid) ||
-          FUnknownPrivate::iidEqual(queried, Interface::iid))
-      {
-        *obj = this;
-        return kResultOk;
-      }
-      *obj = nullptr;
-      return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-  protected:
-    PlugView& mView;
-  };
-
-#if defined(__linux__)
-  class EventHandler final : public Handler<Linux::IEventHandler>
-  {
-  public:
-    using Handler::Handler;
-    void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
-    {
-      try
-      {
-        std::lock_guard<std::recursive_mutex> lock(mView.mPlug.UIMutex());
-        if (igraphics::IGraphics* graphics = mView.mPlug.GetUI()) graphics->OnPlatformEvents();
-      }
-      catch (...)
-      {
-      }
-    }
-  };
-
-  class FrameTimer final : public Handler<Linux::ITimerHandler>
-  {
-  public:
-    using Handler::Handler;
-    void PLUGIN_API onTimer() override
-    {
-      try
-      {
-        std::lock_guard<std::recursive_mutex> lock(mView.mPlug.UIMutex());
-        if (igraphics::IGraphics* graphics = mView.mPlug.GetUI()) graphics->OnPlatformFrame();
-      }
-      catch (...)
-      {
-      }
-    }
-  };
-#endif
-
   // Leaves the run loop, then closes the editor (its window goes with it).
   void Detach()
   {
-#if defined(__linux__)
-    if (mRunLoop)
-    {
-      mRunLoop->unregisterEventHandler(&mEvents);
-      mRunLoop->unregisterTimer(&mFrameTimer);
-      mRunLoop->release();
-      mRunLoop = nullptr;
-    }
-#endif
+    mHostLoop.Stop();
     if (mAttached) mPlug.CloseWindow();
     mAttached = false;
   }
@@ -375,11 +390,7 @@ private:
   std::atomic<uint32> mRefCount{1};
   IPlugFrame* mFrame = nullptr;
   bool mAttached = false;
-#if defined(__linux__)
-  Linux::IRunLoop* mRunLoop = nullptr;
-  EventHandler mEvents;
-  FrameTimer mFrameTimer;
-#endif
+  HostLoop mHostLoop;
 };
 
 } // namespace

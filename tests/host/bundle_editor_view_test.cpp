@@ -77,19 +77,6 @@ protected:
   // The plug-in's own window inside ours.
   Window PluginWindow() const { return kmtest::OnlyChild(display, parent); }
 
-  // Pumps the host's loop until done() or about five seconds have passed.
-  template <typename Done>
-  bool PumpUntil(kmhost::EditorView& view, Done done)
-  {
-    for (int i = 0; i < 500; ++i)
-    {
-      view.Pump();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-
   // How many distinct colours a grid of samples of window shows; the host's background counts none.
   int SampledColours(Window window, int width, int height) const
   {
@@ -141,7 +128,7 @@ TEST_F(EditorViewTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   const int width = view->Size().getWidth(), height = view->Size().getHeight();
 
   // Painted: most of the window is the editor's, not the host's background.
-  EXPECT_TRUE(PumpUntil(*view, [&] { return SampledColours(child, width, height) >= kPaintedColours; }))
+  EXPECT_TRUE(view->PumpUntil([&] { return SampledColours(child, width, height) >= kPaintedColours; }))
       << SampledColours(child, width, height) << " colours painted";
 
   // One click on the Bypass pill is exactly one edit of the bypass parameter.
@@ -149,7 +136,7 @@ TEST_F(EditorViewTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   // Xvfb reports 96 dots per inch: the editor draws at scale 1, its own size.
   ASSERT_EQ(width, size.getWidth());
   kmtest::SendClick(display, child, kBypassX, kBypassY);
-  EXPECT_TRUE(PumpUntil(*view, [&] { return instance->Handler().Count(Kind::kEnd, 0) > 0; }));
+  EXPECT_TRUE(view->PumpUntil([&] { return instance->Handler().Count(Kind::kEnd, 0) > 0; }));
   // A few more turns, for any edit that should not come.
   for (int i = 0; i < 10; ++i)
   {

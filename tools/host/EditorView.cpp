@@ -87,30 +87,10 @@ EditorView::EditorView(IPtr<IPlugView> plugView, IPtr<RunLoop> loop)
 {
 }
 
-EditorView::~EditorView()
-{
-  Close();
-  view->setFrame(nullptr);
-}
-
-ViewRect EditorView::Size() const
-{
-  ViewRect size;
-  view->getSize(&size);
-  return size;
-}
-
 void EditorView::Pump()
 {
   runLoop->RunReadyEventHandlers();
   runLoop->RunTimers();
-}
-
-tresult EditorView::Close()
-{
-  if (!attached) return kResultFalse;
-  attached = false;
-  return view->removed();
 }
 
 } // namespace kmhost

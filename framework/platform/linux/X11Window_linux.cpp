@@ -207,8 +207,12 @@ public:
 
   void Present(const IRECT* pRects, int nRects) override
   {
-    cairo_surface_t* source = mGraphics.GetBackBuffer();
-    if (!source || mDestroyed) return;
+    const igraphics::IGraphics::PixelView pixels = mGraphics.GetBackBufferPixels();
+    if (!pixels.data || mDestroyed) return;
+    // The back buffer's words are Cairo's ARGB32 layout; the image surface only borrows them.
+    cairo_surface_t* source =
+        cairo_image_surface_create_for_data(const_cast<unsigned char*>(pixels.data), CAIRO_FORMAT_ARGB32,
+                                            pixels.width, pixels.height, pixels.stride);
     if (!mSurface) mSurface = cairo_xlib_surface_create(mDisplay, mWindow, mVisual, mWidth, mHeight);
     cairo_t* cr = cairo_create(mSurface);
     for (int i = 0; i < nRects; ++i)
@@ -218,6 +222,7 @@ public:
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
+    cairo_surface_destroy(source);
     cairo_surface_flush(mSurface);
     XFlush(mDisplay);
   }

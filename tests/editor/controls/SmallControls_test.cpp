@@ -116,22 +116,23 @@ TEST(LeaderLamp, HaloShowsOutsideTheLampAndGoesWithIt)
 {
   StandInDelegate dlg;
   auto* lamp = Attach(dlg, new LightControl(IRECT(460, 131.6f, 468, 139.6f), kAccent));
-  HeadlessEditor ed(dlg);
+  // At a screen scale of 2 the halo, 2 units around the lamp, is 4 pixels wide: (464, 130.5) lies in
+  // its middle above the lamp, clear of both edges.
+  HeadlessEditor ed(dlg, 2.f);
   ed.Frame();
-  // (464, 130.2) lies above the lamp, inside the halo 2 units around it.
-  EXPECT_TRUE(IsBlack(ed.Pixel(464, 130.2f)));
+  EXPECT_TRUE(IsBlack(ed.Pixel(464, 130.5f)));
   EXPECT_NEAR(ed.Pixel(464, 135.6f).R, 40, 1); // unlit: (41,250,250,250) over black
 
   lamp->SetValueFromDelegate(1.0);
   ed.Frame();
   EXPECT_EQ(ed.Pixel(464, 135.6f), kAccent);
-  const IColor halo = ed.Pixel(464, 130.2f);
+  const IColor halo = ed.Pixel(464, 130.5f);
   EXPECT_GT(halo.R, 20);
   EXPECT_LT(halo.R, 100);
 
   lamp->SetValueFromDelegate(0.0);
   ed.Frame();
-  EXPECT_TRUE(IsBlack(ed.Pixel(464, 130.2f)));
+  EXPECT_TRUE(IsBlack(ed.Pixel(464, 130.5f)));
 }
 
 TEST(GroupLetters, PressOnACellSelectsItAsOneHostEdit)

@@ -1,0 +1,137 @@
+// The whole editor through the test host on Windows, driven only through the VST3 interfaces: the view
+// opens in a real Win32 window of the host's (under Wine's null graphics driver, which keeps window
+// pictures in memory), paints, takes a click on the Bypass pill as window messages and closes cleanly.
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "tests/host/BundleFixture.h"
+#include "tools/host/EditorView.h"
+
+#include <windows.h>
+
+namespace
+{
+using namespace Steinberg;
+using Kind = kmhost::ComponentHandler::Kind;
+
+constexpr wchar_t kHostClass[] = L"KmBundleHostWindow";
+constexpr COLORREF kParentBackground = RGB(0x12, 0x34, 0x56);
+// The Bypass pill's centre at draw scale 1.
+constexpr int kBypassX = (418 + 514) / 2;
+constexpr int kBypassY = (43 + 73) / 2;
+// A painted editor shows text, meters and controls: far more colours than a blank window.
+constexpr int kPaintedColours = 8;
+
+class EditorViewWinTest : public BundleTest
+{
+protected:
+  void SetUp() override
+  {
+    BundleTest::SetUp();
+    background = CreateSolidBrush(kParentBackground);
+    WNDCLASSEXW hostClass{};
+    hostClass.cbSize = sizeof(hostClass);
+    hostClass.lpfnWndProc = DefWindowProcW;
+    hostClass.hInstance = GetModuleHandleW(nullptr);
+    hostClass.hbrBackground = background;
+    hostClass.lpszClassName = kHostClass;
+    ASSERT_TRUE(RegisterClassExW(&hostClass));
+    // The real pointer stays far away, so the system sends no moves of its own to the editor.
+    SetCursorPos(5000, 5000);
+  }
+  void TearDown() override
+  {
+    if (parent) DestroyWindow(parent);
+    UnregisterClassW(kHostClass, GetModuleHandleW(nullptr));
+    DeleteObject(background);
+  }
+
+  // The host's window, its inside sized to the view as a DAW does before attaching.
+  void CreateParent(int width, int height)
+  {
+    parent = CreateWindowExW(0, kHostClass, L"Host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width,
+                             height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(parent, nullptr);
+  }
+
+  // The plug-in's own window inside ours: the only child.
+  HWND PluginWindow() const
+  {
+    HWND child = GetWindow(parent, GW_CHILD);
+    return child && !GetWindow(child, GW_HWNDNEXT) ? child : nullptr;
+  }
+
+  // How many distinct colours a grid of samples of window shows; the host's background counts none.
+  int SampledColours(HWND window, int width, int height) const
+  {
+    HDC dc = GetDC(window);
+    std::set<COLORREF> colours;
+    for (int y = 0; y < height; y += 4)
+      for (int x = 0; x < width; x += 4)
+        colours.insert(GetPixel(dc, x, y));
+    ReleaseDC(window, dc);
+    colours.erase(kParentBackground);
+    colours.erase(CLR_INVALID);
+    return static_cast<int>(colours.size());
+  }
+
+  HBRUSH background = nullptr;
+  HWND parent = nullptr;
+};
+
+TEST_F(EditorViewWinTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
+{
+  auto instance = NewInstance();
+  ASSERT_TRUE(instance);
+
+  // The size a host reads before it has a window to give.
+  IPtr<IPlugView> probe = owned(instance->Controller()->createView(Vst::ViewType::kEditor));
+  ASSERT_TRUE(probe);
+  ViewRect size;
+  ASSERT_EQ(probe->getSize(&size), kResultOk);
+  probe = nullptr;
+  ASSERT_GT(size.getWidth(), kBypassX);
+  ASSERT_GT(size.getHeight(), kBypassY);
+  CreateParent(size.getWidth(), size.getHeight());
+
+  std::string error;
+  auto view = kmhost::EditorView::Open(*instance, reinterpret_cast<uintptr_t>(parent), error);
+  ASSERT_TRUE(view) << error;
+  const HWND child = PluginWindow();
+  ASSERT_NE(child, nullptr);
+  const int width = view->Size().getWidth(), height = view->Size().getHeight();
+
+  // Painted: most of the window is the editor's, not the host's background.
+  EXPECT_TRUE(view->PumpUntil([&] { return SampledColours(child, width, height) >= kPaintedColours; }))
+      << SampledColours(child, width, height) << " colours painted";
+
+  // One click on the Bypass pill, delivered by the host's loop, is exactly one edit of the bypass.
+  instance->Handler().Clear();
+  // Without a content scale from the host the editor draws at scale 1, its own size.
+  ASSERT_EQ(width, size.getWidth());
+  PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kBypassX, kBypassY));
+  PostMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(kBypassX, kBypassY));
+  EXPECT_TRUE(view->PumpUntil([&] { return instance->Handler().Count(Kind::kEnd, 0) > 0; }));
+  // A few more turns, for any edit that should not come.
+  for (int i = 0; i < 10; ++i)
+  {
+    view->Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(instance->Handler().Count(Kind::kBegin, 0), 1);
+  EXPECT_EQ(instance->Handler().Count(Kind::kPerform, 0), 1);
+  EXPECT_EQ(instance->Handler().Count(Kind::kEnd, 0), 1);
+  EXPECT_EQ(instance->ParamNormalized(0), 1.0);
+
+  // Closed: the plug-in's window is gone from the host's.
+  EXPECT_EQ(view->Close(), kResultOk);
+  view.reset();
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_EQ(PluginWindow(), nullptr);
+}
+
+} // namespace
