@@ -50,6 +50,8 @@ public:
   Steinberg::tresult SetHostContext(Steinberg::FUnknown* context) const;
   // An exported symbol of the module, or null.
   void* Symbol(const char* name) const;
+  // The system's handle of the loaded module (dlopen's on Linux, the module's HMODULE on Windows).
+  void* Handle() const { return handle; }
 
 private:
   explicit Module(void* libraryHandle) : handle(libraryHandle) {}
