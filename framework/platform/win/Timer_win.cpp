@@ -3,32 +3,18 @@
 
 #include <windows.h>
 
-#include <mutex>
 #include <stdexcept>
 
 #include "framework/iplug/Timer.h"
+#include "framework/platform/win/WindowClass_win.h"
 
 namespace iplug
 {
 namespace
 {
 
-constexpr wchar_t kClassName[] = L"iplugMessageQueueTimer";
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kStopMessage = WM_APP + 1;
-
-// The window class is this module's: registered with the first window and unregistered with the last,
-// so that nothing of it outlives the module when the host unloads it.
-std::mutex gClassMutex;
-int gWindowCount = 0;
-
-HINSTANCE ThisModule()
-{
-  HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
 
 LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -53,24 +39,16 @@ LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
+platform::ModuleWindowClass gTimerClass(L"iplugMessageQueueTimer", TimerWindowProc);
+
 } // namespace
 
 MessageQueueTimer::MessageQueueTimer(std::function<void()> callback, int periodMs)
     : mCallback(std::move(callback))
 {
-  const HINSTANCE module = ThisModule();
-  std::lock_guard<std::mutex> lock(gClassMutex);
-  if (gWindowCount == 0)
-  {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = TimerWindowProc;
-    windowClass.hInstance = module;
-    windowClass.lpszClassName = kClassName;
-    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-      throw std::runtime_error("no window class for the idle timer");
-  }
-  HWND window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+  if (!gTimerClass.Acquire()) throw std::runtime_error("no window class for the idle timer");
+  HWND window = CreateWindowExW(0, gTimerClass.Name(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                platform::ThisModule(), nullptr);
   if (window)
   {
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&mCallback));
@@ -82,10 +60,9 @@ MessageQueueTimer::MessageQueueTimer(std::function<void()> callback, int periodM
   }
   if (!window)
   {
-    if (gWindowCount == 0) UnregisterClassW(kClassName, module);
+    gTimerClass.Release();
     throw std::runtime_error("no timer window for the idle timer");
   }
-  ++gWindowCount;
   mWindow = window;
 }
 
@@ -101,8 +78,7 @@ void MessageQueueTimer::Stop()
   SetWindowLongPtrW(window, GWLP_USERDATA, 0);
   // Handled by the owning thread between two messages, so no callback is running once it returns.
   SendMessageW(window, kStopMessage, 0, 0);
-  std::lock_guard<std::mutex> lock(gClassMutex);
-  if (--gWindowCount == 0) UnregisterClassW(kClassName, ThisModule());
+  gTimerClass.Release();
 }
 
 } // namespace iplug
