@@ -10,7 +10,13 @@
 
 using namespace Steinberg;
 
+// Windows exports the module's functions by the names in Exports.def; Linux by visibility, which the
+// version script in Exports.map then limits.
+#if defined(_WIN32)
+#define KM_EXPORT extern "C"
+#else
 #define KM_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace
 {
@@ -54,7 +60,7 @@ FUnknown* createInstance(void*)
 
 bool InitDll()
 {
-  return iplug::ModuleLoad(nullptr);
+  return iplug::ModuleLoad(iplug::MappedModuleHandle());
 }
 
 bool ExitDll()

@@ -3,9 +3,10 @@
 
 #include "pluginterfaces/base/ipluginbase.h"
 
-// Counts a load of the module; true.
-bool InitDll();
+// Counts a load of the module (on the first, the framework keeps the module's handle); true.
+// Exported on Windows, called by ModuleEntry on Linux.
+extern "C" bool InitDll();
 // Counts an unload; false when there were more unloads than loads.
-bool ExitDll();
+extern "C" bool ExitDll();
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "framework/vst3/PlugView.h"
 #include "framework/vst3/Utf16.h"
@@ -21,6 +22,7 @@ namespace iplug
     return failure;                                                                                          \
   }
 
+#if defined(__linux__)
 // The idle tick on the host's run loop: the host calls onTimer on its user-interface thread.
 class IPlugVST3::IdleTimerHandler : public Linux::ITimerHandler
 {
@@ -41,21 +43,12 @@ public:
   // Owned by the plug-in; the host's references do not decide its life.
   uint32 PLUGIN_API addRef() override { return 1; }
   uint32 PLUGIN_API release() override { return 1; }
-  void PLUGIN_API onTimer() override
-  {
-    try
-    {
-      std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
-      mPlug.OnTimer();
-    }
-    catch (...)
-    {
-    }
-  }
+  void PLUGIN_API onTimer() override { mPlug.IdleTick(); }
 
 private:
   IPlugVST3& mPlug;
 };
+#endif
 
 IPlugVST3::IPlugVST3(const InstanceInfo&, const Config& config) : IPlugAPIBase(config), IPlugProcessor(config)
 {
@@ -66,8 +59,9 @@ IPlugVST3::~IPlugVST3()
 {
   StopIdleTimer();
   // A host may release an instance without terminating it.
-  if (mRunLoop)
-    mRunLoop->release();
+#if defined(__linux__)
+  if (mRunLoop) mRunLoop->release();
+#endif
   if (mComponentHandler) mComponentHandler->release();
   if (mHostContext) mHostContext->release();
 }
@@ -127,9 +121,11 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
     {
       context->addRef();
       mHostContext = context;
+#if defined(__linux__)
       void* runLoop = nullptr;
       if (context->queryInterface(Linux::IRunLoop::iid, &runLoop) == kResultOk && runLoop)
         mRunLoop = static_cast<Linux::IRunLoop*>(runLoop);
+#endif
     }
     StartIdleTimer();
     return kResultOk;
@@ -145,11 +141,13 @@ tresult PLUGIN_API IPlugVST3::terminate()
     std::lock_guard<std::recursive_mutex> lock(mUIMutex);
     if (mInitializeCount > 0 && --mInitializeCount > 0) return kResultOk;
     mInitializeCount = 0;
+#if defined(__linux__)
     if (mRunLoop)
     {
       mRunLoop->release();
       mRunLoop = nullptr;
     }
+#endif
     if (mComponentHandler)
     {
       mComponentHandler->release();
@@ -167,19 +165,37 @@ tresult PLUGIN_API IPlugVST3::terminate()
 
 void IPlugVST3::StartIdleTimer()
 {
+#if defined(__linux__)
   if (mRunLoop)
   {
     mRunLoopTimer = std::make_unique<IdleTimerHandler>(*this);
     if (mRunLoop->registerTimer(mRunLoopTimer.get(), kIdleTimerMs) == kResultOk) return;
     mRunLoopTimer.reset();
   }
-  mThreadTimer = std::make_unique<Timer>(
-      [this]
-      {
-        std::lock_guard<std::recursive_mutex> lock(mUIMutex);
-        OnTimer();
-      },
-      kIdleTimerMs);
+#elif defined(_WIN32)
+  try
+  {
+    mMessageTimer = std::make_unique<MessageQueueTimer>([this] { IdleTick(); }, kIdleTimerMs);
+    return;
+  }
+  catch (const std::runtime_error&)
+  {
+    // No timer window: the tick runs on a thread of its own instead.
+  }
+#endif
+  mThreadTimer = std::make_unique<Timer>([this] { IdleTick(); }, kIdleTimerMs);
+}
+
+void IPlugVST3::IdleTick() noexcept
+{
+  try
+  {
+    std::lock_guard<std::recursive_mutex> lock(mUIMutex);
+    OnTimer();
+  }
+  catch (...)
+  {
+  }
 }
 
 void IPlugVST3::StopIdleTimer()
@@ -189,11 +205,19 @@ void IPlugVST3::StopIdleTimer()
     mThreadTimer->Stop();
     mThreadTimer.reset();
   }
+#if defined(__linux__)
   if (mRunLoopTimer)
   {
     if (mRunLoop) mRunLoop->unregisterTimer(mRunLoopTimer.get());
     mRunLoopTimer.reset();
   }
+#elif defined(_WIN32)
+  if (mMessageTimer)
+  {
+    mMessageTimer->Stop();
+    mMessageTimer.reset();
+  }
+#endif
 }
 
 // IComponent ------------------------------------------------------------------------------------

@@ -153,7 +153,7 @@ public:
   Steinberg::FUnknown* GetHostContext() const { return mHostContext; }
 
   // Serialises the user-interface entry points with the idle timer when that timer runs on a thread
-  // of its own (a host without a run loop). The editor's view takes it around its callbacks too.
+  // of its own (a Linux host without a run loop). The editor's view takes it around its callbacks too.
   std::recursive_mutex& UIMutex() { return mUIMutex; }
 
   // Stops the idle timer. Called by terminate, and first thing by a plug-in's destructor so that no
@@ -164,19 +164,32 @@ public:
   Steinberg::IPlugView* mView = nullptr;
 
 private:
+#if defined(__linux__)
   class IdleTimerHandler;
+#endif
 
+  // The idle tick: OnTimer under the user-interface mutex. On Linux from the host's run loop when it
+  // offers one, on Windows from the message queue of the thread that initialised the plug-in (the
+  // host's user-interface thread); else from the framework's own timer thread.
   void StartIdleTimer();
+  void IdleTick() noexcept;
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes) noexcept;
   void ProcessBlock32(Steinberg::Vst::ProcessData& data, int nIn, int nOut) noexcept;
-  bool IsBypassId(Steinberg::Vst::ParamID id) const { return id == kBypassParamID; }
+  bool IsBypassId(Steinberg::Vst::ParamID id) const
+  {
+    return id == kBypassParamID;
+  }
 
   std::atomic<Steinberg::uint32> mRefCount{1};
   int mInitializeCount = 0;
   Steinberg::FUnknown* mHostContext = nullptr;
   Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
+#if defined(__linux__)
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   std::unique_ptr<IdleTimerHandler> mRunLoopTimer;
+#elif defined(_WIN32)
+  std::unique_ptr<MessageQueueTimer> mMessageTimer;
+#endif
   std::unique_ptr<Timer> mThreadTimer;
   std::recursive_mutex mUIMutex;
 

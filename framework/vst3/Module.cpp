@@ -8,6 +8,9 @@ namespace
 {
 std::atomic<int> gLoadCount{0};
 std::atomic<void*> gModuleHandle{nullptr};
+// Written once by the process-attach handler, before any other code of the module runs.
+void* gMappedHandle = nullptr;
+std::wstring gModuleFolder;
 } // namespace
 
 bool ModuleLoad(void* moduleHandle)
@@ -24,6 +27,22 @@ bool ModuleUnload()
 void* ModuleHandle()
 {
   return gModuleHandle.load();
+}
+
+void RecordModuleLocation(void* handle, std::wstring folder) noexcept
+{
+  gMappedHandle = handle;
+  gModuleFolder = std::move(folder);
+}
+
+void* MappedModuleHandle()
+{
+  return gMappedHandle;
+}
+
+const std::wstring& ModuleFolder()
+{
+  return gModuleFolder;
 }
 
 } // namespace iplug

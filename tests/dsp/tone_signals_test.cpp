@@ -2,11 +2,11 @@
 // waves and speech that must not, at the sample rates hosts run.
 
 #include "dsp/ToneDetector.h"
+#include "tests/support/Speech.h"
 #include "tone_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -158,36 +158,16 @@ TEST(ToneDetectorHum, LowHumTonesAreFlagged)
   }
 }
 
-// Speech synthesised at test time, resampled to the host rate and read as raw 32-bit floats.
-std::vector<float> Speak(const std::string& voice, const std::string& text, double rate)
-{
-  const std::string command = "espeak-ng -v " + voice + " --stdout '" + text +
-                              "' | sox -t wav - -t raw -e floating-point -b 32 -c 1 -r " +
-                              std::to_string(static_cast<int>(rate)) + " - 2>/dev/null";
-  std::vector<float> samples;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return samples;
-  std::array<float, 4096> buffer;
-  std::size_t count = 0;
-  while ((count = std::fread(buffer.data(), sizeof(float), buffer.size(), pipe)) > 0)
-    samples.insert(samples.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
-  pclose(pipe);
-  return samples;
-}
-
+// The speech is synthesised by the build (tests/dsp/CMakeLists.txt): one text in six voices.
 TEST(ToneDetectorSpeech, SpeechIsNeverFlagged)
 {
-  const std::string text =
-      "A feedback whistle, a test tone or mains hum on one microphone must not win the "
-      "group. Please keep talking for a while, so that the vowels and voiced sounds go on "
-      "for many seconds.";
   for (const double rate : {44100.0, 48000.0})
   {
     for (const char* voice : {"en-us", "en-gb+f3", "en+m7", "en-gb-scotland+f4", "de", "fr+f2"})
     {
       SCOPED_TRACE(testing::Message() << voice << " at " << rate << " Hz");
-      const auto speech = Speak(voice, text, rate);
-      ASSERT_GT(speech.size(), static_cast<std::size_t>(5.0 * rate)) << "espeak-ng and sox must be installed";
+      const auto speech = testsupport::ReadSpeech(std::string("tone-") + voice, rate);
+      ASSERT_GT(speech.size(), static_cast<std::size_t>(5.0 * rate));
       ToneDetector detector;
       detector.Configure(ToneConfigForSlot(rate, 3));
       EXPECT_EQ(Push(detector, speech).firstRaised, -1);

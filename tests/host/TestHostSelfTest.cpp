@@ -15,7 +15,9 @@
 #include "tools/host/MemoryStream.h"
 #include "tools/host/Module.h"
 #include "tools/host/ParameterChanges.h"
+#if defined(__linux__)
 #include "tools/host/RunLoop.h"
+#endif
 #include "tools/host/Utf16.h"
 #include "tools/host/WavFile.h"
 
@@ -155,29 +157,36 @@ using SetValueFn = bool (*)(void*, const char*, double);
 using GetSetFn = void* (*)(void*, const char*, void*);
 using ColorFn = void (*)(int, int*, int*, int*);
 
-TEST(HostContext, PlainHostAnswersNoReaperAndOffersTheRunLoopOnlyWhenGiven)
+TEST(HostContext, PlainHostAnswersNoReaper)
+{
+  auto context = MakeHostObject<HostContext>("km-host", nullptr, nullptr);
+  EXPECT_FALSE(QueryInterface<IReaperHostApplication>(context->Unknown()));
+  EXPECT_TRUE(QueryInterface<Vst::IHostApplication>(context->Unknown()));
+  void* obj = reinterpret_cast<void*>(1);
+  EXPECT_EQ(context->queryInterface(IReaperHostApplication::iid.toTUID(), &obj), kNoInterface);
+  EXPECT_EQ(obj, nullptr);
+  Vst::String128 name{};
+  ASSERT_EQ(context->getName(name), kResultOk);
+  EXPECT_EQ(ToUtf8(name), "km-host");
+  EXPECT_EQ(context->getReaperApi("GetMediaTrackInfo_Value"), nullptr);
+}
+
+#if defined(__linux__)
+TEST(HostContext, OffersTheRunLoopOnlyWhenGiven)
 {
   for (const bool withLoop : {false, true})
   {
     IPtr<RunLoop> loop = withLoop ? MakeHostObject<RunLoop>() : IPtr<RunLoop>();
     auto context = MakeHostObject<HostContext>("km-host", loop, nullptr, nullptr);
-    EXPECT_FALSE(QueryInterface<IReaperHostApplication>(context->Unknown()));
-    EXPECT_TRUE(QueryInterface<Vst::IHostApplication>(context->Unknown()));
     EXPECT_EQ(QueryInterface<Linux::IRunLoop>(context->Unknown()).get(),
               static_cast<Linux::IRunLoop*>(loop.get()));
-    void* obj = reinterpret_cast<void*>(1);
-    EXPECT_EQ(context->queryInterface(IReaperHostApplication::iid.toTUID(), &obj), kNoInterface);
-    EXPECT_EQ(obj, nullptr);
-    Vst::String128 name{};
-    ASSERT_EQ(context->getName(name), kResultOk);
-    EXPECT_EQ(ToUtf8(name), "km-host");
-    EXPECT_EQ(context->getReaperApi("GetMediaTrackInfo_Value"), nullptr);
   }
 }
+#endif
 
 TEST(HostContext, CreatesMessagesAndAttributeLists)
 {
-  auto context = MakeHostObject<HostContext>("km-host", nullptr, nullptr, nullptr);
+  auto context = MakeHostObject<HostContext>("km-host", nullptr, nullptr);
   TUID cid;
   TUID iid;
   Vst::IMessage::iid.toTUID(cid);
@@ -202,7 +211,7 @@ TEST(FakeReaper, TrackFunctionsAnswerAndCountPerTrackAndKey)
   ReaperTrack& other = reaper->AddTrack();
   track.SetColor(0x12, 0x34, 0x56);
   track.SetPerfFlags(1);
-  auto context = MakeHostObject<HostContext>("REAPER", nullptr, reaper, &track);
+  auto context = MakeHostObject<HostContext>("REAPER", reaper, &track);
   ASSERT_TRUE(QueryInterface<IReaperHostApplication>(context->Unknown()));
 
   void* me = context->getReaperParent(1);
@@ -253,7 +262,7 @@ TEST(FakeReaper, WithheldFunctionsNullTracksAndASecondReaper)
   auto reaper = std::make_shared<FakeReaper>();
   reaper->Withhold(kColorFromNative);
   reaper->Withhold(kSetMediaTrackInfo_Value);
-  auto context = MakeHostObject<HostContext>("REAPER", nullptr, reaper, nullptr);
+  auto context = MakeHostObject<HostContext>("REAPER", reaper, nullptr);
   EXPECT_EQ(context->getReaperApi(std::string(kColorFromNative).c_str()), nullptr);
   EXPECT_EQ(context->getReaperApi(std::string(kSetMediaTrackInfo_Value).c_str()), nullptr);
   EXPECT_EQ(context->getReaperApi("Undo_BeginBlock"), nullptr);
@@ -274,6 +283,7 @@ TEST(FakeReaper, WithheldFunctionsNullTracksAndASecondReaper)
   EXPECT_THROW(FakeReaper second, std::logic_error);
 }
 
+#if defined(__linux__)
 class CountingTimer : public HostObject<Linux::ITimerHandler>
 {
 public:
@@ -342,17 +352,18 @@ TEST(RunLoop, CallsEventHandlersOnlyForReadableDescriptors)
   close(fds[0]);
   close(fds[1]);
 }
+#endif
 
 TEST(AttributeList, StringsAreCutToTheCallersBufferAndTypesKeptApart)
 {
   auto list = MakeHostObject<AttributeList>();
-  const std::u16string name = u"Mic 12";
+  const String16 name = STR16("Mic 12");
   ASSERT_EQ(list->setString("channel name", name.c_str()), kResultOk);
   ASSERT_EQ(list->setInt("channel index", 12), kResultOk);
   Vst::TChar small[4];
-  std::fill(std::begin(small), std::end(small), u'#');
+  std::fill(std::begin(small), std::end(small), Vst::TChar{'#'});
   ASSERT_EQ(list->getString("channel name", small, sizeof small), kResultOk);
-  EXPECT_EQ(std::u16string(small), u"Mic");
+  EXPECT_EQ(String16(small), STR16("Mic"));
   int64 index = 0;
   EXPECT_EQ(list->getInt("channel index", index), kResultOk);
   EXPECT_EQ(index, 12);
@@ -365,19 +376,19 @@ TEST(AttributeList, StringsAreCutToTheCallersBufferAndTypesKeptApart)
 TEST(Utf16, ConvertsBothWaysAndReplacesMalformedText)
 {
   const std::string text = "Gr\xC3\xBC\xC3\x9F \xE2\x80\xA2 \xF0\x9F\x8E\xA4";
-  const std::u16string units = ToUtf16(text);
-  EXPECT_EQ(units, u"Grüß • 🎤");
+  const String16 units = ToUtf16(text);
+  EXPECT_EQ(units, STR16("Grüß • 🎤"));
   EXPECT_EQ(ToUtf8(units.c_str()), text);
   EXPECT_EQ(ToUtf16("a\xFF"
                     "b\xE2\x80"),
-            u"a\uFFFDb\uFFFD");
-  const char16_t lone[] = {u'a', 0xD800, u'b', 0};
+            STR16("a\uFFFDb\uFFFD"));
+  const char16 lone[] = {'a', 0xD800, 'b', 0};
   EXPECT_EQ(ToUtf8(lone), "a\xEF\xBF\xBD"
                           "b");
   // A cut never leaves half of a surrogate pair.
-  char16_t out[3];
-  CopyUtf16(u"a🎤", out, 3);
-  EXPECT_EQ(std::u16string(out), u"a");
+  char16 out[3];
+  CopyUtf16(STR16("a🎤"), out, 3);
+  EXPECT_EQ(String16(out), STR16("a"));
 }
 
 TEST(WavFile, RoundTripKeepsChannelsApartAndPcmClips)
@@ -413,17 +424,25 @@ TEST(Module, BundleDirectoriesNameTheirBinaryAndMissingModulesFailCleanly)
   const auto dir = std::filesystem::temp_directory_path() / ("km-host-selftest-" + std::to_string(getpid()));
   const auto bundle = dir / "Thing.vst3";
   std::filesystem::create_directories(bundle);
-  EXPECT_EQ(Module::BinaryPath(bundle.string()), (bundle / "Contents/x86_64-linux/Thing.so").string());
-  EXPECT_EQ(Module::BinaryPath(bundle.string() + "/"), bundle.string() + "/Contents/x86_64-linux/Thing.so");
+#if defined(_WIN32)
+  const std::string binary = "Contents/x86_64-win/Thing.vst3";
+  // A system DLL without the module entry points is refused before anything is called.
+  const auto stranger = "kernel32.dll";
+  const auto entryPoint = "InitDll";
+#else
+  const std::string binary = "Contents/x86_64-linux/Thing.so";
+  const auto stranger = "libc.so.6";
+  const auto entryPoint = "ModuleEntry";
+#endif
+  EXPECT_EQ(std::filesystem::path(Module::BinaryPath(bundle.string())), bundle / binary);
+  EXPECT_EQ(std::filesystem::path(Module::BinaryPath(bundle.string() + "/")), bundle / binary);
   EXPECT_EQ(Module::BinaryPath("/some/where.so"), "/some/where.so");
 
   std::string error;
   EXPECT_EQ(Module::Load(bundle.string(), error), nullptr);
-  EXPECT_NE(error.find("Thing.so"), std::string::npos);
-  // A shared object without the module entry points is refused before anything is called.
-  const auto libc = "libc.so.6";
-  EXPECT_EQ(Module::Load(libc, error), nullptr);
-  EXPECT_NE(error.find("ModuleEntry"), std::string::npos);
+  EXPECT_NE(error.find("Thing."), std::string::npos);
+  EXPECT_EQ(Module::Load(stranger, error), nullptr);
+  EXPECT_NE(error.find(entryPoint), std::string::npos);
   std::filesystem::remove_all(dir);
 }
 

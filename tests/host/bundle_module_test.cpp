@@ -1,6 +1,8 @@
 #include <cstring>
 
+#include "pluginterfaces/gui/iplugview.h"
 #include "tests/host/BundleFixture.h"
+#include "tests/host/PeExports.h"
 
 namespace
 {
@@ -17,9 +19,16 @@ TEST_F(BundleTest, FactoryAndClassRecords)
 
   ASSERT_EQ(module->Classes().size(), 1u);
   const kmhost::ClassInfo& cls = module->Classes()[0];
+#if defined(_WIN32)
+  // COM order: the first word little-endian, the second as two little-endian halves, then the third
+  // and fourth words big-endian.
+  const std::array<uint8_t, 16> expectedCid = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
+                                               0x4D, 0x72, 0x76, 0x74, 0x4D, 0x72, 0x4B, 0x73};
+#else
   // On Linux the class ID is the four words big-endian.
   const std::array<uint8_t, 16> expectedCid = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
                                                0x4D, 0x72, 0x76, 0x74, 0x4D, 0x72, 0x4B, 0x73};
+#endif
   EXPECT_EQ(cls.Cid(), expectedCid);
   EXPECT_EQ(cls.info.cardinality, 0x7FFFFFFF);
   EXPECT_STREQ(cls.info.category, "Audio Module Class");
@@ -60,10 +69,32 @@ TEST_F(BundleTest, FactoryIsSharedThenBuiltAgainWithTheSameRecord)
 
 TEST_F(BundleTest, OnlyTheEntryPointsAreExported)
 {
-  EXPECT_TRUE(host->GetModule()->Symbol("ModuleEntry"));
-  EXPECT_TRUE(host->GetModule()->Symbol("ModuleExit"));
-  EXPECT_FALSE(host->GetModule()->Symbol("InitDll"));
-  EXPECT_FALSE(host->GetModule()->Symbol("_ZN14KestrovanMixerC1ERKN5iplug12InstanceInfoE"));
+  const auto& module = host->GetModule();
+  EXPECT_TRUE(module->Symbol("GetPluginFactory"));
+#if defined(_WIN32)
+  EXPECT_TRUE(module->Symbol("InitDll"));
+  EXPECT_TRUE(module->Symbol("ExitDll"));
+  EXPECT_FALSE(module->Symbol("ModuleEntry"));
+  EXPECT_FALSE(module->Symbol("DllMain"));
+#else
+  EXPECT_TRUE(module->Symbol("ModuleEntry"));
+  EXPECT_TRUE(module->Symbol("ModuleExit"));
+  EXPECT_FALSE(module->Symbol("InitDll"));
+#endif
+  EXPECT_FALSE(module->Symbol("_ZN14KestrovanMixerC1ERKN5iplug12InstanceInfoE"));
+}
+
+// What the Windows module's export directory says, read from the file: any system can check it, given
+// the module (KM_WINDOWS_MODULE; the Windows build checks its own).
+TEST(WindowsModule, ExportDirectoryNamesTheModuleAndHoldsExactlyTheThreeEntryPoints)
+{
+  const std::string path = KM_WINDOWS_MODULE;
+  if (path.empty()) GTEST_SKIP() << "no Windows module given (KM_WINDOWS_MODULE)";
+  const auto exports = testsupport::ReadPeExports(path);
+  ASSERT_TRUE(exports) << path << " is not a 64-bit Windows module with exports";
+  EXPECT_EQ(exports->moduleName, "Kestrovan-mixer.vst3");
+  EXPECT_EQ(exports->names, (std::vector<std::string>{"ExitDll", "GetPluginFactory", "InitDll"}));
+  EXPECT_EQ(exports->functionCount, 3u);
 }
 
 TEST_F(BundleTest, CreateAnswersNothingForAnUnknownClassOrInterface)

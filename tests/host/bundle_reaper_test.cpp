@@ -125,6 +125,7 @@ TEST_F(ReaperTest, PerformanceFlagIsAddedOnceAndOnlyWhenClear)
   }
 }
 
+#if defined(__linux__)
 // The idle tick runs on the host's run loop when the host offers one, and on the plug-in's own timer
 // otherwise.
 TEST_F(ReaperTest, IdleWorkRunsOnTheHostsRunLoopOrOnItsOwnTimer)
@@ -154,6 +155,25 @@ TEST_F(ReaperTest, IdleWorkRunsOnTheHostsRunLoopOrOnItsOwnTimer)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(track.PerfFlags(), 2);
 }
+#else
+// The idle tick comes through the message queue of the thread that initialised the instance: nothing
+// happens while that thread does not pump its messages, however long it waits, and one tick a period
+// when it does. The ticks end with the instance.
+TEST_F(ReaperTest, IdleWorkRunsWhenTheInitialisingThreadPumpsItsMessages)
+{
+  auto reaper = std::make_shared<FakeReaper>();
+  ReaperTrack& track = reaper->AddTrack("Lectern");
+  auto instance = NewInstance({reaper, &track});
+  ASSERT_TRUE(instance);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(track.PerfFlags(), 0) << "no idle work before the host's thread pumps its messages";
+  EXPECT_EQ(host->Idle(1), 1);
+  EXPECT_EQ(track.PerfFlags(), 2);
+  EXPECT_EQ(host->Idle(3), 3);
+  instance.reset();
+  EXPECT_EQ(host->Idle(1), 0);
+}
+#endif
 
 TEST_F(ReaperTest, TrackFoundLaterIsFlaggedAtTheNextTick)
 {

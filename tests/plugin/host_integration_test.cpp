@@ -23,18 +23,26 @@ using kmhost::ReaperTrack;
 
 // A plug-in initialised by a host context of its own; when it plays REAPER, the context answers
 // REAPER's interface without the function withheld names, and the test places the instance on a track.
-// The context offers a run loop that nobody runs, so no idle tick fires behind the test's back.
+// No idle tick fires behind the test's back: on Linux the context offers a run loop that nobody runs,
+// and on Windows nobody pumps the messages of the test's thread.
 struct HostedPlug
 {
   explicit HostedPlug(bool playsReaper = false, std::string_view withheld = {})
       : reaper(playsReaper ? std::make_shared<FakeReaper>() : nullptr),
+#if defined(__linux__)
         context(kmhost::MakeHostObject<kmhost::HostContext>("unit", kmhost::MakeHostObject<kmhost::RunLoop>(),
                                                             reaper, nullptr))
+#else
+        context(kmhost::MakeHostObject<kmhost::HostContext>("unit", reaper, nullptr))
+#endif
   {
     if (reaper && !withheld.empty()) reaper->Withhold(withheld);
     EXPECT_EQ(plug->initialize(context->Unknown()), kResultOk);
   }
-  ~HostedPlug() { plug->terminate(); }
+  ~HostedPlug()
+  {
+    plug->terminate();
+  }
 
   // The channel context as a plain host sends it; a field left empty is not sent.
   void SetChannel(std::optional<std::string> name, int index, std::optional<uint32_t> colour)

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "tests/plugin/PluginFixture.h"
+#include "tests/support/Environment.h"
 
 namespace
 {
@@ -93,12 +94,12 @@ TEST(Parameters, OutputGuardFollowsTheEnvironment)
   {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     if (c.value)
-      setenv("MORVATHINE_OUTPUT_GUARD", c.value, 1);
+      testsupport::SetEnv("MORVATHINE_OUTPUT_GUARD", c.value);
     else
-      unsetenv("MORVATHINE_OUTPUT_GUARD");
+      testsupport::UnsetEnv("MORVATHINE_OUTPUT_GUARD");
     EXPECT_EQ(MakePlug()->mOutputGuard.enabled, c.enabled);
   }
-  unsetenv("MORVATHINE_OUTPUT_GUARD");
+  testsupport::UnsetEnv("MORVATHINE_OUTPUT_GUARD");
 }
 
 TEST(SettingsRevision, RaisedOnlyByLocalChangesOfTheLinkedSettings)

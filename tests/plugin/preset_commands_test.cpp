@@ -5,7 +5,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,6 +15,8 @@
 #include "services/Base64.h"
 #include "services/FileUtil.h"
 #include "tests/plugin/PluginFixture.h"
+#include "tests/plugin/PresetTestFolder.h"
+#include "tests/support/Environment.h"
 
 namespace
 {
@@ -152,19 +153,8 @@ const std::vector<double> kOtherValues = {0, 5, 1, 2, 0, 3, -25, -3, -60, 2, 0};
 class Presets : public ::testing::Test
 {
 protected:
-  Presets()
-  {
-    fs::create_directories(mDataFolder);
-    setenv("XDG_DATA_HOME", mDataFolder.c_str(), 1);
-    plug->mPresetMessages = &editor;
-  }
-  ~Presets() override
-  {
-    plug.reset();
-    std::error_code ec;
-    fs::remove_all(mDataFolder, ec);
-    unsetenv("XDG_DATA_HOME");
-  }
+  Presets() { plug->mPresetMessages = &editor; }
+  ~Presets() override { plug.reset(); }
 
   fs::path Folder() const { return mDataFolder / "Kestrovan-mixer" / "Presets"; }
 
@@ -207,8 +197,8 @@ protected:
     return reader->GetParam(kParamWeight)->Value();
   }
 
-  const fs::path mDataFolder =
-      fs::temp_directory_path() / ("km-plugin-presets-" + std::to_string(std::random_device{}()));
+  PresetTestFolder mDataFolderLease;
+  const fs::path& mDataFolder = mDataFolderLease.Path();
   ScriptedEditor editor;
   RecordingHost host;
   PlugPtr plug = MakePlug();
@@ -546,15 +536,17 @@ TEST_F(Presets, AFailedSaveKeepsThePreviousPresetCurrentAndModified)
   EXPECT_TRUE(IsPresetModified(*plug));
 }
 
+#if defined(__linux__)
+// (Windows always knows the user's local application data folder.)
 TEST_F(Presets, WithoutAUserDataFolderNothingIsListedOrSaved)
 {
-  unsetenv("XDG_DATA_HOME");
+  testsupport::UnsetEnv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
   const std::string savedHome = home ? home : "";
-  setenv("HOME", "relative", 1);
+  testsupport::SetEnv("HOME", "relative");
   SavePresetAs(*plug, "Desk");
   const bool listedNothing = plug->ListUserPresets().empty();
-  setenv("HOME", savedHome.c_str(), 1);
+  testsupport::SetEnv("HOME", savedHome.c_str());
 
   EXPECT_TRUE(listedNothing);
   EXPECT_EQ(editor.messages,
@@ -563,6 +555,7 @@ TEST_F(Presets, WithoutAUserDataFolderNothingIsListedOrSaved)
   EXPECT_EQ(plug->CurrentPresetName(), "");
   EXPECT_FALSE(fs::exists("Kestrovan-mixer"));
 }
+#endif
 
 TEST_F(Presets, DeleteRemovesTheFileAndKeepsTheCurrentPreset)
 {

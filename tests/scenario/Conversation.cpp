@@ -8,26 +8,22 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/scenario/Speech.h"
 #include "tests/support/Signals.h"
+#include "tests/support/Speech.h"
 
 namespace scenario
 {
 namespace
 {
 
-// Fixed voices and texts: the run is the same every time.
-const Voice kVoices[kTalkers] = {{"en-gb+m3", 165}, {"en-us+f2", 175}, {"en-gb-scotland+m5", 160}};
-
+// The turns in order, with their talkers. The build synthesises each turn's speech in its talker's
+// voice (tests/scenario/CMakeLists.txt), so the run is the same every time.
 struct Line
 {
   int talker;
-  const char* text;
+  const char* speech;
 };
-const Line kLines[] = {{0, "Shall we start with the budget?"},
-                       {1, "The numbers came in today."},
-                       {2, "I have a question on travel costs."},
-                       {0, "Let me finish this first, please."}};
+const Line kLines[] = {{0, "turn-1"}, {1, "turn-2"}, {2, "turn-3"}, {0, "turn-4"}};
 
 // How much of talker j microphone m picks up (dB) and how late (ms): a table at arm's length.
 constexpr double kBleedDb[kTalkers][kTalkers] = {{0, -14, -18}, {-15, 0, -13}, {-19, -16, 0}};
@@ -38,6 +34,20 @@ constexpr double kLeadInSeconds = 0.5;
 constexpr double kPauseSeconds = 0.6; // between turns: longer than the 0.25 s of the silence rule
 constexpr double kOverlapAfter = 0.4; // the last turn starts this long after the one before
 constexpr double kTailSeconds = 0.4;
+
+// The speech scaled to a peak of peakDb dBFS.
+std::vector<double> AtPeak(const std::vector<float>& speech, double peakDb)
+{
+  double peak = 0.0;
+  for (float x : speech)
+    peak = std::max(peak, std::fabs(double{x}));
+  if (!(peak > 0.0)) throw std::runtime_error("silent speech");
+  const double scale = std::pow(10.0, peakDb / 20.0) / peak;
+  std::vector<double> scaled(speech.size());
+  for (size_t i = 0; i < speech.size(); ++i)
+    scaled[i] = scale * speech[i];
+  return scaled;
+}
 
 // The first and one past the last millisecond of `speech` whose RMS exceeds -30 dBFS: within some
 // 10 dB of the speech's RMS, where a listener hears a word.
@@ -68,7 +78,8 @@ Conversation Build(double sampleRate)
   for (size_t l = 0; l < std::size(kLines); ++l)
   {
     const Line& line = kLines[l];
-    const std::vector<double> speech = Speak(kVoices[line.talker], line.text, sampleRate, kSpeechPeakDb);
+    const std::vector<double> speech =
+        AtPeak(testsupport::ReadSpeech(line.speech, sampleRate), kSpeechPeakDb);
     const auto [first, last] = SpeechSpan(speech, sampleRate);
     // Each turn after the pause following the one before; the last one overlaps it.
     size_t onset = next;

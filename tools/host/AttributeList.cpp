@@ -58,13 +58,13 @@ tresult PLUGIN_API AttributeList::getFloat(AttrID id, double& value)
 tresult PLUGIN_API AttributeList::setString(AttrID id, const TChar* string)
 {
   if (!id || !string) return kInvalidArgument;
-  values.insert_or_assign(id, std::u16string(string));
+  values.insert_or_assign(id, String16(string));
   return kResultOk;
 }
 
 tresult PLUGIN_API AttributeList::getString(AttrID id, TChar* string, uint32 sizeInBytes)
 {
-  const auto* found = Get<std::u16string>(id);
+  const auto* found = Get<String16>(id);
   if (!found) return kResultFalse;
   if (!string || sizeInBytes < sizeof(TChar)) return kInvalidArgument;
   CopyUtf16(*found, string, sizeInBytes / sizeof(TChar));

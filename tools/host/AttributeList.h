@@ -9,6 +9,7 @@
 
 #include "pluginterfaces/vst/ivstattributes.h"
 #include "tools/host/HostObject.h"
+#include "tools/host/Utf16.h"
 
 namespace kmhost
 {
@@ -30,7 +31,7 @@ public:
                                           Steinberg::uint32& sizeInBytes) override;
 
 private:
-  using Value = std::variant<Steinberg::int64, double, std::u16string, std::vector<uint8_t>>;
+  using Value = std::variant<Steinberg::int64, double, String16, std::vector<uint8_t>>;
   template <typename T>
   const T* Get(AttrID id) const;
   template <typename T>

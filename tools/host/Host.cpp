@@ -1,5 +1,9 @@
 #include "tools/host/Host.h"
 
+#if defined(_WIN32)
+#include "tools/host/MessagePump.h"
+#endif
+
 using namespace Steinberg;
 
 namespace kmhost
@@ -17,10 +21,16 @@ std::unique_ptr<Host> Host::Load(const std::string& bundlePath, std::string& err
   host->options = options;
   host->module = Module::Load(bundlePath, error);
   if (!host->module) return nullptr;
+#if defined(__linux__)
   if (options.offerRunLoop) host->runLoop = MakeHostObject<RunLoop>();
+#endif
   if (options.setFactoryHostContext)
   {
+#if defined(__linux__)
     host->factoryContext = MakeHostObject<HostContext>(options.name, host->runLoop, nullptr, nullptr);
+#else
+    host->factoryContext = MakeHostObject<HostContext>(options.name, nullptr, nullptr);
+#endif
     host->factoryContextResult = host->module->SetHostContext(host->factoryContext->Unknown());
   }
   return host;
@@ -28,23 +38,34 @@ std::unique_ptr<Host> Host::Load(const std::string& bundlePath, std::string& err
 
 Host::~Host()
 {
+#if defined(__linux__)
   // Timers the plug-in never unregistered hold references into the module: drop them while it is
   // still loaded, unless instances that outlive the host still use both.
   if (runLoop && module.use_count() == 1) runLoop->Reset();
+#endif
 }
 
 std::unique_ptr<Instance> Host::CreateInstance(std::string& error, const ReaperPlacement& reaper,
                                                const InstanceOptions& instanceOptions)
 {
+#if defined(__linux__)
   auto context = MakeHostObject<HostContext>(options.name, runLoop, reaper.reaper, reaper.track);
+#else
+  auto context = MakeHostObject<HostContext>(options.name, reaper.reaper, reaper.track);
+#endif
   return Instance::Create(module, std::move(context), instanceOptions, error);
 }
 
 int Host::Idle(int ticks)
 {
   int fired = 0;
+#if defined(__linux__)
   for (int i = 0; runLoop && i < ticks; ++i)
     fired += runLoop->RunTimers();
+#else
+  for (int i = 0; i < ticks; ++i)
+    fired += PumpMessagesForOnePeriod(kIdlePeriodMs);
+#endif
   return fired;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The test host as a DAW: one loaded module, one user-interface run loop shared by every instance, and
-// a host context per instance, plain or playing REAPER.
+// The test host as a DAW: one loaded module, one user-interface thread (on Linux a run loop shared by
+// every instance, on Windows the calling thread's message queue), and a host context per instance,
+// plain or playing REAPER.
 
 #include <memory>
 #include <string>
@@ -9,7 +10,9 @@
 #include "tools/host/HostContext.h"
 #include "tools/host/Instance.h"
 #include "tools/host/Module.h"
+#if defined(__linux__)
 #include "tools/host/RunLoop.h"
+#endif
 
 namespace kmhost
 {
@@ -20,8 +23,10 @@ std::string BuiltBundlePath();
 struct HostOptions
 {
   std::string name = "km-host";
+#if defined(__linux__)
   // Offer Linux::IRunLoop from every host context; without it the plug-in runs its own timer.
   bool offerRunLoop = true;
+#endif
   // Hand a plain host context to IPluginFactory3::setHostContext after loading.
   bool setFactoryHostContext = true;
 };
@@ -45,16 +50,26 @@ public:
   Host& operator=(const Host&) = delete;
 
   const std::shared_ptr<Module>& GetModule() const { return module; }
+#if defined(__linux__)
   // Null when the host does not offer a run loop.
-  RunLoop* Loop() const { return runLoop.get(); }
+  RunLoop* Loop() const
+  {
+    return runLoop.get();
+  }
+#endif
   // The result of setHostContext at load, or kNotImplemented when not made.
-  Steinberg::tresult FactoryContextResult() const { return factoryContextResult; }
+  Steinberg::tresult FactoryContextResult() const
+  {
+    return factoryContextResult;
+  }
 
   // A new initialised instance with a context of its own; null with a reason in error.
   std::unique_ptr<Instance> CreateInstance(std::string& error, const ReaperPlacement& reaper = {},
                                            const InstanceOptions& options = {});
-  // Fires the run loop's timers ticks times on this thread, as the DAW's user-interface thread would
-  // every period. Returns the number of timer calls.
+  // Runs the user-interface thread for ticks idle periods on this thread, as a DAW does: on Linux it
+  // fires the run loop's timers ticks times; on Windows it waits one idle period (so that every timer
+  // of this thread is due) and then handles the queued messages, ticks times, each timer's message at
+  // most once a period. Returns the number of timer calls.
   int Idle(int ticks = 1);
 
 private:
@@ -62,7 +77,9 @@ private:
 
   std::shared_ptr<Module> module;
   HostOptions options;
+#if defined(__linux__)
   Steinberg::IPtr<RunLoop> runLoop;
+#endif
   Steinberg::IPtr<HostContext> factoryContext;
   Steinberg::tresult factoryContextResult = Steinberg::kNotImplemented;
 };

@@ -33,17 +33,26 @@ bool SameId(const TUID a, const FUID& b)
 
 } // namespace
 
-HostContext::HostContext(std::string hostName, IPtr<RunLoop> loop, std::shared_ptr<FakeReaper> fake,
-                         ReaperTrack* instanceTrack)
-    : name(std::move(hostName)), runLoop(std::move(loop)), reaper(std::move(fake)), track(instanceTrack)
+HostContext::HostContext(std::string hostName, std::shared_ptr<FakeReaper> fake, ReaperTrack* instanceTrack)
+    : name(std::move(hostName)), reaper(std::move(fake)), track(instanceTrack)
 {
 }
+
+#if defined(__linux__)
+HostContext::HostContext(std::string hostName, IPtr<RunLoop> loop, std::shared_ptr<FakeReaper> fake,
+                         ReaperTrack* instanceTrack)
+    : HostContext(std::move(hostName), std::move(fake), instanceTrack)
+{
+  runLoop = std::move(loop);
+}
+#endif
 
 tresult PLUGIN_API HostContext::queryInterface(const TUID requested, void** obj)
 {
   if (!obj) return kInvalidArgument;
   *obj = nullptr;
   if (SameId(requested, IReaperHostApplication::iid) && !reaper) return kNoInterface;
+#if defined(__linux__)
   if (SameId(requested, Linux::IRunLoop::iid))
   {
     if (!runLoop) return kNoInterface;
@@ -51,6 +60,7 @@ tresult PLUGIN_API HostContext::queryInterface(const TUID requested, void** obj)
     *obj = static_cast<Linux::IRunLoop*>(runLoop.get());
     return kResultOk;
   }
+#endif
   return HostObject::queryInterface(requested, obj);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The host context handed to IPluginFactory3::setHostContext and IComponent::initialize. One per
 // instance, because REAPER answers getReaperParent for the instance that asks. It always answers
-// IHostApplication; IReaperHostApplication only when it plays REAPER; Linux::IRunLoop when the host
-// offers its run loop.
+// IHostApplication; IReaperHostApplication only when it plays REAPER; on Linux Linux::IRunLoop when
+// the host offers its run loop (Windows has no such interface: timers go through the message queue).
 
 #include <atomic>
 #include <memory>
@@ -13,7 +13,9 @@
 #include "tools/host/CallLog.h"
 #include "tools/host/FakeReaper.h"
 #include "tools/host/HostObject.h"
+#if defined(__linux__)
 #include "tools/host/RunLoop.h"
+#endif
 
 namespace kmhost
 {
@@ -21,9 +23,13 @@ namespace kmhost
 class HostContext : public HostObject<Steinberg::Vst::IHostApplication, IReaperHostApplication>
 {
 public:
-  // runLoop and reaper may be null; track is the instance's REAPER track, possibly null.
+  // reaper may be null; track is the instance's REAPER track, possibly null.
+  HostContext(std::string name, std::shared_ptr<FakeReaper> reaper, ReaperTrack* track);
+#if defined(__linux__)
+  // runLoop may be null.
   HostContext(std::string name, Steinberg::IPtr<RunLoop> runLoop, std::shared_ptr<FakeReaper> reaper,
               ReaperTrack* track);
+#endif
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID requested, void** obj) override;
 
@@ -39,17 +45,39 @@ public:
   void* PLUGIN_API reaperExtended(Steinberg::uint32 call, void* parm1, void* parm2, void* parm3) override;
 
   // The context as the FUnknown handed to initialize and setHostContext.
-  Steinberg::FUnknown* Unknown() { return static_cast<Steinberg::Vst::IHostApplication*>(this); }
-  bool PlaysReaper() const { return reaper != nullptr; }
+  Steinberg::FUnknown* Unknown()
+  {
+    return static_cast<Steinberg::Vst::IHostApplication*>(this);
+  }
+  bool PlaysReaper() const
+  {
+    return reaper != nullptr;
+  }
   // Moves the instance to another track, or to none; any thread.
-  void SetTrack(ReaperTrack* newTrack) { track.store(newTrack, std::memory_order_release); }
-  ReaperTrack* Track() const { return track.load(std::memory_order_acquire); }
-  RunLoop* Loop() const { return runLoop.get(); }
-  const CallLog& Calls() const { return log; }
+  void SetTrack(ReaperTrack* newTrack)
+  {
+    track.store(newTrack, std::memory_order_release);
+  }
+  ReaperTrack* Track() const
+  {
+    return track.load(std::memory_order_acquire);
+  }
+#if defined(__linux__)
+  RunLoop* Loop() const
+  {
+    return runLoop.get();
+  }
+#endif
+  const CallLog& Calls() const
+  {
+    return log;
+  }
 
 private:
   std::string name;
+#if defined(__linux__)
   Steinberg::IPtr<RunLoop> runLoop;
+#endif
   std::shared_ptr<FakeReaper> reaper;
   std::atomic<ReaperTrack*> track;
   CallLog log;

@@ -334,7 +334,7 @@ std::optional<std::string> Instance::ParamText(ParamID id, double normalized) co
 
 std::optional<double> Instance::ParamFromText(ParamID id, const std::string& text) const
 {
-  std::u16string units = ToUtf16(text);
+  String16 units = ToUtf16(text);
   ParamValue value = 0;
   if (!controller || controller->getParamValueByString(id, units.data(), value) != kResultOk)
     return std::nullopt;

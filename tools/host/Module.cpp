@@ -1,7 +1,5 @@
 #include "tools/host/Module.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -27,37 +25,21 @@ std::string Module::BinaryPath(const std::string& path)
   // "Kestrovan-mixer.vst3/" names its binary after the bundle without the extension.
   const std::filesystem::path name =
       bundle.has_filename() ? bundle.filename() : bundle.parent_path().filename();
+#if defined(_WIN32)
+  return (bundle / "Contents" / "x86_64-win" / name.stem()).string() + ".vst3";
+#else
   return (bundle / "Contents" / "x86_64-linux" / name.stem()).string() + ".so";
+#endif
 }
 
 std::shared_ptr<Module> Module::Load(const std::string& path, std::string& error)
 {
   const std::string binary = BinaryPath(path);
-  void* handle = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle)
-  {
-    const char* reason = dlerror();
-    error = "cannot load " + binary + ": " + (reason ? reason : "unknown reason");
-    return nullptr;
-  }
-  using EntryProc = bool (*)(void*);
-  const auto entry = reinterpret_cast<EntryProc>(dlsym(handle, "ModuleEntry"));
-  const auto exit = reinterpret_cast<ExitProc>(dlsym(handle, "ModuleExit"));
-  if (!entry || !exit)
-  {
-    error = binary + " does not export ModuleEntry and ModuleExit";
-    dlclose(handle);
-    return nullptr;
-  }
-  if (!entry(handle))
-  {
-    error = "ModuleEntry of " + binary + " failed";
-    dlclose(handle);
-    return nullptr;
-  }
-  std::shared_ptr<Module> module(new Module(handle));
-  module->moduleExit = exit; // from here on the destructor balances ModuleEntry
-  if (!module->ReadFactory(error)) return nullptr;
+  void* library = OpenLibrary(binary, error);
+  if (!library) return nullptr;
+  // From here on the destructor closes the library, and balances the entry once it is made.
+  std::shared_ptr<Module> module(new Module(library));
+  if (!module->Enter(binary, error) || !module->ReadFactory(error)) return nullptr;
   return module;
 }
 
@@ -101,7 +83,7 @@ Module::~Module()
   factory2 = nullptr;
   factory = nullptr;
   if (moduleExit) moduleExit();
-  dlclose(handle);
+  CloseLibrary(handle);
 }
 
 const ClassInfo* Module::FindClass(const char* category) const
@@ -116,11 +98,6 @@ const ClassInfo* Module::FindClass(const char* category) const
 tresult Module::SetHostContext(FUnknown* context) const
 {
   return factory3 ? factory3->setHostContext(context) : kNotImplemented;
-}
-
-void* Module::Symbol(const char* name) const
-{
-  return dlsym(handle, name);
 }
 
 } // namespace kmhost

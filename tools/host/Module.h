@@ -1,6 +1,7 @@
 #pragma once
-// A VST3 module loaded as a DAW loads it: dlopen, ModuleEntry(handle), GetPluginFactory, and on the way
-// out the factory released, ModuleExit() and dlclose. The factory's records are read once at load.
+// A VST3 module loaded as a DAW loads it: on Linux dlopen, ModuleEntry(handle), GetPluginFactory, and
+// on the way out the factory released, ModuleExit() and dlclose; on Windows LoadLibraryW, InitDll(),
+// GetPluginFactory, then ExitDll() and FreeLibrary. The factory's records are read once at load.
 
 #include <array>
 #include <cstdint>
@@ -26,14 +27,15 @@ struct ClassInfo
 class Module
 {
 public:
-  // path: a bundle directory NAME.vst3 (its Contents/x86_64-linux/NAME.so) or a shared object itself.
-  // Null with a reason in error when the module does not load or has no factory.
+  // path (UTF-8): a bundle directory NAME.vst3 (its Contents/x86_64-linux/NAME.so, on Windows its
+  // Contents/x86_64-win/NAME.vst3) or the module file itself. Null with a reason in error when the
+  // module does not load or has no factory.
   static std::shared_ptr<Module> Load(const std::string& path, std::string& error);
   ~Module();
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
 
-  // The shared object inside a bundle directory; any other path as it is.
+  // The module file inside a bundle directory; any other path as it is.
   static std::string BinaryPath(const std::string& path);
 
   Steinberg::IPluginFactory* Factory() const { return factory.get(); }
@@ -48,10 +50,19 @@ public:
   Steinberg::tresult SetHostContext(Steinberg::FUnknown* context) const;
   // An exported symbol of the module, or null.
   void* Symbol(const char* name) const;
+  // The system's handle of the loaded module (dlopen's on Linux, the module's HMODULE on Windows).
+  void* Handle() const { return handle; }
 
 private:
-  explicit Module(void* dlHandle) : handle(dlHandle) {}
+  explicit Module(void* libraryHandle) : handle(libraryHandle) {}
   bool ReadFactory(std::string& error);
+
+  // The system's part, one twin per platform (Module_linux.cpp, Module_win.cpp).
+  static void* OpenLibrary(const std::string& binary, std::string& error);
+  static void CloseLibrary(void* library);
+  // Calls the platform's module entry and keeps its exit in moduleExit; false with a reason when the
+  // module lacks them or the entry fails.
+  bool Enter(const std::string& binary, std::string& error);
 
   using ExitProc = bool (*)();
   void* handle = nullptr;

@@ -33,15 +33,15 @@ void AppendUtf8(std::string& out, char32_t c)
   }
 }
 
-void AppendUtf16(std::u16string& out, char32_t c)
+void AppendUtf16(String16& out, char32_t c)
 {
   if (c < 0x10000)
-    out += static_cast<char16_t>(c);
+    out += static_cast<Steinberg::char16>(c);
   else
   {
     c -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (c >> 10));
-    out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    out += static_cast<Steinberg::char16>(0xD800 + (c >> 10));
+    out += static_cast<Steinberg::char16>(0xDC00 + (c & 0x3FF));
   }
 }
 
@@ -75,9 +75,9 @@ std::string ToUtf8(const Steinberg::char16* text, size_t maxUnits)
   return out;
 }
 
-std::u16string ToUtf16(std::string_view utf8)
+String16 ToUtf16(std::string_view utf8)
 {
-  std::u16string out;
+  String16 out;
   size_t i = 0;
   while (i < utf8.size())
   {
@@ -114,7 +114,7 @@ std::u16string ToUtf16(std::string_view utf8)
   return out;
 }
 
-void CopyUtf16(std::u16string_view text, Steinberg::char16* out, size_t units)
+void CopyUtf16(String16View text, Steinberg::char16* out, size_t units)
 {
   if (!out || units == 0) return;
   size_t n = std::min(text.size(), units - 1);

@@ -9,11 +9,15 @@
 namespace kmhost
 {
 
+// The interfaces' UTF-16 text: char16_t units on Linux, wchar_t on Windows.
+using String16 = std::basic_string<Steinberg::char16>;
+using String16View = std::basic_string_view<Steinberg::char16>;
+
 // A malformed sequence becomes U+FFFD; text stops at the first zero unit or after maxUnits units.
-std::string ToUtf8(const Steinberg::char16* text, size_t maxUnits = std::u16string::npos);
-std::u16string ToUtf16(std::string_view utf8);
+std::string ToUtf8(const Steinberg::char16* text, size_t maxUnits = String16::npos);
+String16 ToUtf16(std::string_view utf8);
 
 // Copies text into a fixed array of units (such as String128), cut to fit, always zero-terminated.
-void CopyUtf16(std::u16string_view text, Steinberg::char16* out, size_t units);
+void CopyUtf16(String16View text, Steinberg::char16* out, size_t units);
 
 } // namespace kmhost

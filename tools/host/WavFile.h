@@ -1,5 +1,7 @@
 #pragma once
-// Reading and writing sound files (WAV, or anything libsndfile reads) as planar double channels.
+// Reading and writing WAV files as planar double channels: integer PCM of 8 to 32 bits and 32- or
+// 64-bit floating point, plain or in the extensible format. One small reader of our own, the same on
+// every system.
 
 #include <string>
 #include <vector>
@@ -23,7 +25,8 @@ enum class WavFormat
   kPcm24
 };
 
-// False with a reason in error. PCM samples read as [-1, 1); writing PCM clips instead of wrapping.
+// Paths are UTF-8. False with a reason in error. PCM samples read as [-1, 1); writing PCM clips
+// instead of wrapping. A data chunk that claims more than the file holds is read as far as it goes.
 bool ReadWav(const std::string& path, Audio& audio, std::string& error);
 bool WriteWav(const std::string& path, const Audio& audio, WavFormat format, std::string& error);
 

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 
 #include "framework/igraphics/IGraphics.h"
 #include "framework/platform/NativeWindow.h"
+#include "framework/platform/win/WindowClass_win.h"
 
 #include <windows.h>
 #include <windowsx.h>
@@ -30,47 +30,11 @@ constexpr UINT_PTR kFrameTimerId = 1;
 // A modal loop looks at its end condition at least this often, even when no message comes.
 constexpr DWORD kModalWaitMs = 50;
 
-// The module that holds this code (the plug-in's DLL, not the host's program): window classes
-// belong to it.
-HINSTANCE ThisModule()
-{
-  HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
-
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The window class is registered while any window of ours exists, so a module that the host unloads
-// leaves no class behind that points into it.
-std::mutex gClassMutex;
-int gWindowCount = 0;
-
-bool AcquireWindowClass(HINSTANCE module)
-{
-  std::lock_guard<std::mutex> lock(gClassMutex);
-  if (gWindowCount == 0)
-  {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    // CS_DBLCLKS: a second press comes as a double-click message, which is handled as a press;
-    // IGraphics decides what is a double click by itself.
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = module;
-    windowClass.lpszClassName = kClassName;
-    if (!RegisterClassExW(&windowClass)) return false;
-  }
-  ++gWindowCount;
-  return true;
-}
-
-void ReleaseWindowClass(HINSTANCE module)
-{
-  std::lock_guard<std::mutex> lock(gClassMutex);
-  if (--gWindowCount == 0) UnregisterClassW(kClassName, module);
-}
+// CS_DBLCLKS: a second press comes as a double-click message, which is handled as a press; IGraphics
+// decides what is a double click by itself.
+ModuleWindowClass gWindowClass(kClassName, WindowProc, CS_DBLCLKS);
 
 // A system cursor id (a number in a pointer, the same under both character sets).
 LPCSTR SystemCursorFor(ECursor cursor)
@@ -160,7 +124,7 @@ bool IsPointerMessage(UINT msg)
 class Win32Window : public igraphics::IPlatformWindow
 {
 public:
-  Win32Window(igraphics::IGraphics& graphics, HINSTANCE module) : mGraphics(graphics), mModule(module) {}
+  explicit Win32Window(igraphics::IGraphics& graphics) : mGraphics(graphics) {}
 
   ~Win32Window() override
   {
@@ -173,7 +137,7 @@ public:
       if (GetCapture() == mHwnd) ReleaseCapture();
       DestroyWindow(mHwnd);
     }
-    ReleaseWindowClass(mModule);
+    gWindowClass.Release();
   }
 
   Win32Window(const Win32Window&) = delete;
@@ -462,7 +426,6 @@ private:
   }
 
   igraphics::IGraphics& mGraphics;
-  HINSTANCE mModule;
   HWND mHwnd = nullptr;
   int mWidth = 0;
   int mHeight = 0;
@@ -505,9 +468,9 @@ std::unique_ptr<igraphics::IPlatformWindow> CreateNativeWindow(igraphics::IGraph
   const auto parent = static_cast<HWND>(pParent);
   if (!parent || !IsWindow(parent)) return nullptr;
   const HINSTANCE module = ThisModule();
-  if (!module || !AcquireWindowClass(module)) return nullptr;
+  if (!module || !gWindowClass.Acquire()) return nullptr;
   // From here the window owns the class reference.
-  auto window = std::make_unique<Win32Window>(graphics, module);
+  auto window = std::make_unique<Win32Window>(graphics);
   const int w = std::max(1, graphics.WindowWidth()), h = std::max(1, graphics.WindowHeight());
   const HWND hwnd =
       CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, w,

@@ -1,6 +1,7 @@
-// A program of its own: it replaces the global operator new to count allocations. The loaded module
-// takes operator new from the process's global scope, so its allocations reach this count too, which
-// the test first makes sure of.
+// A program of its own: it replaces the global operator new to count allocations. On Linux the loaded
+// module takes operator new from the process's global scope, so its allocations reach this count too;
+// on Windows the module's own runtime is counted through its imports (ModuleAllocations.h). The test
+// first makes sure that the count sees the module.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "tests/support/AllocationCounter.h"
+#if defined(_WIN32)
+#include "tests/host/allocation/ModuleAllocations.h"
+#endif
 #include "tests/support/Signals.h"
 #include "tools/host/AudioBuffers.h"
 #include "tools/host/Host.h"
@@ -18,13 +22,24 @@ namespace
 {
 
 using namespace Steinberg;
-using testsupport::AllocationCount;
+
+long AllocationCount()
+{
+#if defined(_WIN32)
+  return testsupport::AllocationCount() + testsupport::ModuleAllocationCount();
+#else
+  return testsupport::AllocationCount();
+#endif
+}
 
 TEST(BundleAllocation, ProcessOfRunningInstancesAllocatesNothing)
 {
   std::string error;
   auto host = kmhost::Host::Load(kmhost::BuiltBundlePath(), error);
   ASSERT_TRUE(host) << error;
+#if defined(_WIN32)
+  ASSERT_TRUE(testsupport::CountModuleAllocations(host->GetModule()->Handle()));
+#endif
   constexpr double kRate = 48000.0;
   constexpr int kBlock = 441;
 
