@@ -6,11 +6,8 @@ namespace iplug
 {
 
 // The folder under which the user's application data lives (on Linux $XDG_DATA_HOME, else
-// ~/.local/share). Empty when it cannot be found: callers must then treat it as unavailable rather
-// than fall back to a relative path.
+// ~/.local/share; on Windows the local application data folder). Empty when it cannot be found: callers must
+// then treat it as unavailable rather than fall back to a relative path.
 void AppSupportPath(WDL_String& path, bool isSystem = false);
-
-// The folder that holds the loaded module, without a trailing separator; empty when unknown.
-const char* ModuleFolderPath();
 
 } // namespace iplug

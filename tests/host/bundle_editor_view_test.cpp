@@ -4,13 +4,12 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "tests/host/BundleFixture.h"
+#include "tests/host/EditorViewChecks.h"
 #include "tests/support/Xvfb.h"
 #include "tools/host/EditorView.h"
 
@@ -29,14 +28,9 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 namespace
 {
 using namespace Steinberg;
-using Kind = kmhost::ComponentHandler::Kind;
+using namespace editorview;
 
 constexpr unsigned long kParentBackground = 0x123456;
-// The Bypass pill's centre at draw scale 1.
-constexpr int kBypassX = (418 + 514) / 2;
-constexpr int kBypassY = (43 + 73) / 2;
-// A painted editor shows text, meters and controls: far more colours than a blank window.
-constexpr int kPaintedColours = 8;
 
 class EditorViewTest : public BundleTest
 {
@@ -136,17 +130,7 @@ TEST_F(EditorViewTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   // Xvfb reports 96 dots per inch: the editor draws at scale 1, its own size.
   ASSERT_EQ(width, size.getWidth());
   kmtest::SendClick(display, child, kBypassX, kBypassY);
-  EXPECT_TRUE(view->PumpUntil([&] { return instance->Handler().Count(Kind::kEnd, 0) > 0; }));
-  // A few more turns, for any edit that should not come.
-  for (int i = 0; i < 10; ++i)
-  {
-    view->Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(instance->Handler().Count(Kind::kBegin, 0), 1);
-  EXPECT_EQ(instance->Handler().Count(Kind::kPerform, 0), 1);
-  EXPECT_EQ(instance->Handler().Count(Kind::kEnd, 0), 1);
-  EXPECT_EQ(instance->ParamNormalized(0), 1.0);
+  ExpectOneBypassEdit(*view, *instance);
 
   // Closed: the view gives back every timer and handler it took.
   EXPECT_EQ(view->Close(), kResultOk);

@@ -2,13 +2,12 @@
 // opens in a real Win32 window of the host's (under Wine's null graphics driver, which keeps window
 // pictures in memory), paints, takes a click on the Bypass pill as window messages and closes cleanly.
 
-#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "tests/host/BundleFixture.h"
+#include "tests/host/EditorViewChecks.h"
 #include "tools/host/EditorView.h"
 
 #include <windows.h>
@@ -16,15 +15,10 @@
 namespace
 {
 using namespace Steinberg;
-using Kind = kmhost::ComponentHandler::Kind;
+using namespace editorview;
 
 constexpr wchar_t kHostClass[] = L"KmBundleHostWindow";
 constexpr COLORREF kParentBackground = RGB(0x12, 0x34, 0x56);
-// The Bypass pill's centre at draw scale 1.
-constexpr int kBypassX = (418 + 514) / 2;
-constexpr int kBypassY = (43 + 73) / 2;
-// A painted editor shows text, meters and controls: far more colours than a blank window.
-constexpr int kPaintedColours = 8;
 
 class EditorViewWinTest : public BundleTest
 {
@@ -115,17 +109,7 @@ TEST_F(EditorViewWinTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   ASSERT_EQ(width, size.getWidth());
   PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kBypassX, kBypassY));
   PostMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(kBypassX, kBypassY));
-  EXPECT_TRUE(view->PumpUntil([&] { return instance->Handler().Count(Kind::kEnd, 0) > 0; }));
-  // A few more turns, for any edit that should not come.
-  for (int i = 0; i < 10; ++i)
-  {
-    view->Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(instance->Handler().Count(Kind::kBegin, 0), 1);
-  EXPECT_EQ(instance->Handler().Count(Kind::kPerform, 0), 1);
-  EXPECT_EQ(instance->Handler().Count(Kind::kEnd, 0), 1);
-  EXPECT_EQ(instance->ParamNormalized(0), 1.0);
+  ExpectOneBypassEdit(*view, *instance);
 
   // Closed: the plug-in's window is gone from the host's.
   EXPECT_EQ(view->Close(), kResultOk);

@@ -1,8 +1,8 @@
 #include "services/UpdateCheck.h"
 #include "services/FileUtil.h"
 #include "services/Json.h"
-#include "tests/services/support/Environment.h"
 #include "tests/services/support/TempFolder.h"
+#include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -415,14 +415,14 @@ TEST_F(UpdateCheckTest, TheHookRunsThenRefreshes)
 
 TEST_F(UpdateCheckTest, TheEnvironmentReplacesTheFeedAddressButNotTheSite)
 {
-  morvathine::testing::SetEnvironment(kUpdatesUrlVariable, "");
+  testsupport::SetEnv(kUpdatesUrlVariable, "");
   Make()->Run();
-  morvathine::testing::SetEnvironment(kUpdatesUrlVariable, "http://127.0.0.1:9/feed.json");
+  testsupport::SetEnv(kUpdatesUrlVariable, "http://127.0.0.1:9/feed.json");
   now += 600;
   auto check = Make();
   check->Run();
   check->Refresh();
-  morvathine::testing::SetEnvironment(kUpdatesUrlVariable, nullptr);
+  testsupport::UnsetEnv(kUpdatesUrlVariable);
   EXPECT_EQ(requests, (std::vector<std::string>{kFeedUrl, "http://127.0.0.1:9/feed.json"}));
   EXPECT_EQ(check->Latest()->url, std::string(kMakerSiteBase) + "/downloads/kestrovan-mixer");
 }

@@ -1,9 +1,9 @@
 #include "services/Json.h"
 #include "services/ServiceWorker.h"
 #include "services/UpdateCheck.h"
-#include "tests/services/support/Environment.h"
 #include "tests/services/support/LocalTestServer.h"
 #include "tests/services/support/TempFolder.h"
+#include "tests/support/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +24,14 @@ TEST(UpdateEndToEnd, TheWorkerFetchesTheFeedStoresItAndPublishesTheOffer)
   TempFolder userData;
   const std::int64_t before = updates::DefaultClock();
 
-  morvathine::testing::SetEnvironment(updates::kUpdatesUrlVariable,
-                                      server.Url("http", "/updates.json").c_str());
+  testsupport::SetEnv(updates::kUpdatesUrlVariable, server.Url("http", "/updates.json").c_str());
   updates::UpdateCheckConfig config;
   config.productSlug = "kestrovan-mixer";
   config.currentVersion = "1.0.0";
   config.dataFolder = updates::MakerDataFolder(userData.Path());
   config.feedUrl = std::string(updates::kMakerSiteBase) + "/updates.json";
   auto check = std::make_shared<updates::UpdateCheck>(std::move(config));
-  morvathine::testing::SetEnvironment(updates::kUpdatesUrlVariable, nullptr);
+  testsupport::UnsetEnv(updates::kUpdatesUrlVariable);
   EXPECT_EQ(check->Latest(), std::nullopt);
 
   services::ServiceWorkerConfig workerConfig;

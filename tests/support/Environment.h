@@ -6,6 +6,7 @@
 namespace testsupport
 {
 
+// On Windows this also updates the system's copy of the environment, which WinHTTP reads.
 inline void SetEnv(const char* name, const char* value)
 {
 #if defined(_WIN32)
@@ -18,7 +19,7 @@ inline void SetEnv(const char* name, const char* value)
 inline void UnsetEnv(const char* name)
 {
 #if defined(_WIN32)
-  _putenv_s(name, ""); // an empty value removes the variable there
+  _putenv_s(name, ""); // the runtime keeps no empty variables: this removes it
 #else
   unsetenv(name);
 #endif

@@ -1,5 +1,3 @@
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -26,20 +24,6 @@ void AppSupportPath(WDL_String& path, bool isSystem)
   }
   const char* home = std::getenv("HOME");
   if (home && home[0] == '/') path.Set((std::string(home) + "/.local/share").c_str());
-}
-
-const char* ModuleFolderPath()
-{
-  static const std::string folder = []
-  {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ModuleFolderPath), &info) == 0 || !info.dli_fname)
-      return std::string();
-    std::string file = info.dli_fname;
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash);
-  }();
-  return folder.c_str();
 }
 
 } // namespace iplug

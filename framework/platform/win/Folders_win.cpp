@@ -39,35 +39,4 @@ void AppSupportPath(WDL_String& path, bool isSystem)
   ::CoTaskMemFree(folder);
 }
 
-const char* ModuleFolderPath()
-{
-  static const std::string folder = []
-  {
-    // The module that holds this code: the plug-in's DLL, not the host's program.
-    HMODULE module = nullptr;
-    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                  GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                              reinterpret_cast<LPCWSTR>(&ModuleFolderPath), &module))
-      return std::string();
-    // The buffer grows until the whole name fits: a name that fills it exactly may have been cut.
-    std::wstring file(MAX_PATH, L'\0');
-    for (;;)
-    {
-      const DWORD units = ::GetModuleFileNameW(module, file.data(), static_cast<DWORD>(file.size()));
-      if (units == 0) return std::string();
-      if (units < file.size())
-      {
-        file.resize(units);
-        break;
-      }
-      if (file.size() >= 32768) return std::string(); // beyond the longest path Windows has
-      file.resize(file.size() * 2);
-    }
-    const std::size_t slash = file.rfind(L'\\');
-    if (slash == std::wstring::npos) return std::string();
-    return WideToUtf8(file.data(), static_cast<int>(slash));
-  }();
-  return folder.c_str();
-}
-
 } // namespace iplug

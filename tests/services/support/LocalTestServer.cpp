@@ -1,6 +1,6 @@
 #include "tests/services/support/LocalTestServer.h"
 
-#include "tests/services/support/Environment.h"
+#include "tests/support/Environment.h"
 
 #include <stdexcept>
 
@@ -11,7 +11,7 @@ void LocalTestServer::IgnoreProxies()
 {
   for (const char* name :
        {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
-    SetEnvironment(name, nullptr);
+    testsupport::UnsetEnv(name);
 }
 
 void LocalTestServer::ReadPorts(const std::string& line)
