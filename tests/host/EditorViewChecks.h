@@ -9,6 +9,9 @@
 #include "tools/host/EditorView.h"
 #include "tools/host/Instance.h"
 
+#include "pluginterfaces/base/smartpointer.h"
+#include "pluginterfaces/gui/iplugview.h"
+
 namespace editorview
 {
 
@@ -17,6 +20,17 @@ constexpr int kBypassX = (418 + 514) / 2;
 constexpr int kBypassY = (43 + 73) / 2;
 // A painted editor shows text, meters and controls: far more colours than a blank window.
 constexpr int kPaintedColours = 8;
+
+// The size a host reads from a view before it has a window to give; it must hold the Bypass pill.
+inline void ReadSizeBeforeOpening(kmhost::Instance& instance, Steinberg::ViewRect& size)
+{
+  using namespace Steinberg;
+  IPtr<IPlugView> probe = owned(instance.Controller()->createView(Vst::ViewType::kEditor));
+  ASSERT_TRUE(probe);
+  ASSERT_EQ(probe->getSize(&size), kResultOk);
+  ASSERT_GT(size.getWidth(), kBypassX);
+  ASSERT_GT(size.getHeight(), kBypassY);
+}
 
 // After one click on the Bypass pill: exactly one complete edit of the bypass, and no other.
 inline void ExpectOneBypassEdit(kmhost::EditorView& view, kmhost::Instance& instance)

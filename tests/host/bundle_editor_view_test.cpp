@@ -103,14 +103,8 @@ TEST_F(EditorViewTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   const int timersBefore = loop.TimerCount();
   const int handlersBefore = loop.EventHandlerCount();
 
-  // The size a host reads before it has a window to give.
-  IPtr<IPlugView> probe = owned(instance->Controller()->createView(Vst::ViewType::kEditor));
-  ASSERT_TRUE(probe);
   ViewRect size;
-  ASSERT_EQ(probe->getSize(&size), kResultOk);
-  probe = nullptr;
-  ASSERT_GT(size.getWidth(), kBypassX);
-  ASSERT_GT(size.getHeight(), kBypassY);
+  ASSERT_NO_FATAL_FAILURE(ReadSizeBeforeOpening(*instance, size));
   CreateParent(size.getWidth(), size.getHeight());
 
   std::string error;

@@ -82,14 +82,8 @@ TEST_F(EditorViewWinTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   auto instance = NewInstance();
   ASSERT_TRUE(instance);
 
-  // The size a host reads before it has a window to give.
-  IPtr<IPlugView> probe = owned(instance->Controller()->createView(Vst::ViewType::kEditor));
-  ASSERT_TRUE(probe);
   ViewRect size;
-  ASSERT_EQ(probe->getSize(&size), kResultOk);
-  probe = nullptr;
-  ASSERT_GT(size.getWidth(), kBypassX);
-  ASSERT_GT(size.getHeight(), kBypassY);
+  ASSERT_NO_FATAL_FAILURE(ReadSizeBeforeOpening(*instance, size));
   CreateParent(size.getWidth(), size.getHeight());
 
   std::string error;
