@@ -141,7 +141,7 @@ void AddPath(Gdiplus::GraphicsPath& out, const DrawPath& path)
 
 } // namespace
 
-// An SVG document on Windows: the image pre-rendered from it at kPrerenderedSVGZoom pixels per unit
+// An SVG document on Windows: the image pre-rendered from it at 4 pixels per unit
 // (premultiplied BGRA words), and its last resampling, which is what an editor draws every frame.
 class SVGDocument
 {
@@ -352,17 +352,26 @@ public:
     const int w = static_cast<int>(std::lround(bounds.R * mScale)) - left;
     const int h = static_cast<int>(std::lround(bounds.B * mScale)) - top;
     if (w <= 0 || h <= 0) return;
-    std::vector<uint32_t> pixels = doc.Resampled(w, h);
+    const std::vector<uint32_t>& resampled = doc.Resampled(w, h);
+    const uint32_t* pixels = resampled.data();
+    // Faded drawings need a copy; the cached resampling is drawn as it is.
+    std::vector<uint32_t> faded;
     const float weight = Weight(pBlend);
     if (weight < 1.f)
-      for (uint32_t& p : pixels)
+    {
+      faded = resampled;
+      for (uint32_t& p : faded)
       {
         uint32_t scaled = 0;
         for (int c = 0; c < 4; ++c)
           scaled |= static_cast<uint32_t>(std::lround(((p >> (8 * c)) & 0xFF) * weight)) << (8 * c);
         p = scaled;
       }
-    Gdiplus::Bitmap image(w, h, 4 * w, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels.data()));
+      pixels = faded.data();
+    }
+    // GDI+ only reads a bitmap that is drawn from.
+    Gdiplus::Bitmap image(w, h, 4 * w, PixelFormat32bppPARGB,
+                          reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels)));
     DrawImageInPixels(*mGraphics, image, Gdiplus::Rect(left, top, w, h), 0.f, 0.f, 0.f);
   }
 
@@ -444,6 +453,8 @@ private:
     layer.SetTransform(&transform);
     draw(layer, Gdiplus::Color(255, 255, 255, 255));
     layer.Flush(Gdiplus::FlushIntentionSync);
+    // Earlier drawing into the back buffer must have landed before its pixels are read here.
+    mGraphics->Flush(Gdiplus::FlushIntentionSync);
 
     const uint32_t source = Premultiplied(color, weight);
     const bool add = pBlend->mMethod == EBlend::Add;

@@ -24,9 +24,11 @@ std::unique_ptr<igraphics::IPlatformWindow> CreateNativeWindow(igraphics::IGraph
 // Starts the system's URL opener with the address as its only argument, without a shell.
 bool OpenURLInBrowser(const char* url);
 
+#if defined(__linux__)
 // Starts argv[0] (looked up in PATH) with the arguments as given, without a shell, and reaps it in
-// the background; true when it was started.
+// the background; true when it was started. (Windows hands addresses to the shell instead.)
 bool SpawnDetached(const std::vector<std::string>& argv);
+#endif
 
 } // namespace platform
 } // namespace iplug

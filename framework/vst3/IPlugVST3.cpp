@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 #include "framework/vst3/PlugView.h"
 #include "framework/vst3/Utf16.h"
@@ -127,7 +126,17 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
         mRunLoop = static_cast<Linux::IRunLoop*>(runLoop);
 #endif
     }
-    StartIdleTimer();
+    try
+    {
+      StartIdleTimer();
+    }
+    catch (...)
+    {
+      // Without its idle tick the instance cannot work: the host sees a failed initialize and gets
+      // back everything it handed over.
+      terminate();
+      return kResultFalse;
+    }
     return kResultOk;
   }
   KM_VST3_GUARD(kInternalError)
@@ -172,18 +181,12 @@ void IPlugVST3::StartIdleTimer()
     if (mRunLoop->registerTimer(mRunLoopTimer.get(), kIdleTimerMs) == kResultOk) return;
     mRunLoopTimer.reset();
   }
-#elif defined(_WIN32)
-  try
-  {
-    mMessageTimer = std::make_unique<MessageQueueTimer>([this] { IdleTick(); }, kIdleTimerMs);
-    return;
-  }
-  catch (const std::runtime_error&)
-  {
-    // No timer window: the tick runs on a thread of its own instead.
-  }
-#endif
   mThreadTimer = std::make_unique<Timer>([this] { IdleTick(); }, kIdleTimerMs);
+#elif defined(_WIN32)
+  // Only on the user-interface thread: the editor's window calls the plug-in from there without the
+  // lock, so a tick on a thread of its own would race it. No timer window means no instance.
+  mMessageTimer = std::make_unique<MessageQueueTimer>([this] { IdleTick(); }, kIdleTimerMs);
+#endif
 }
 
 void IPlugVST3::IdleTick() noexcept
@@ -200,12 +203,12 @@ void IPlugVST3::IdleTick() noexcept
 
 void IPlugVST3::StopIdleTimer()
 {
+#if defined(__linux__)
   if (mThreadTimer)
   {
     mThreadTimer->Stop();
     mThreadTimer.reset();
   }
-#if defined(__linux__)
   if (mRunLoopTimer)
   {
     if (mRunLoop) mRunLoop->unregisterTimer(mRunLoopTimer.get());

@@ -169,8 +169,9 @@ private:
 #endif
 
   // The idle tick: OnTimer under the user-interface mutex. On Linux from the host's run loop when it
-  // offers one, on Windows from the message queue of the thread that initialised the plug-in (the
-  // host's user-interface thread); else from the framework's own timer thread.
+  // offers one, else from the framework's own timer thread; on Windows from the message queue of the
+  // thread that initialised the plug-in (the host's user-interface thread). Throws when it cannot
+  // be started.
   void StartIdleTimer();
   void IdleTick() noexcept;
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes) noexcept;
@@ -187,10 +188,10 @@ private:
 #if defined(__linux__)
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   std::unique_ptr<IdleTimerHandler> mRunLoopTimer;
+  std::unique_ptr<Timer> mThreadTimer; // when the host offers no run loop
 #elif defined(_WIN32)
   std::unique_ptr<MessageQueueTimer> mMessageTimer;
 #endif
-  std::unique_ptr<Timer> mThreadTimer;
   std::recursive_mutex mUIMutex;
 
   int mBusChannels = 2;

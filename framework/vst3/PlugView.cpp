@@ -196,7 +196,8 @@ private:
 #endif
 
 // The editor's view. Every callback that touches the plug-in or the graphics holds the plug-in's
-// user-interface mutex, since the idle tick may run on a thread of its own.
+// user-interface mutex, since on Linux the idle tick may run on a thread of its own. (The Windows
+// window's own messages need not: there the tick runs on the same thread.)
 class PlugView final : public IPlugView, public IPlugViewContentScaleSupport
 {
 public:

@@ -1,4 +1,4 @@
-// Starting other programs without a command interpreter: the user's browser for an address.
+// Handing an address to the user's browser through the shell, without a command interpreter.
 
 #include <algorithm>
 #include <string>
@@ -32,34 +32,6 @@ bool Widen(std::string_view text, std::wstring& out)
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, out.data(), units) == units;
 }
 
-// Appends one argument so that the C runtime's (and CommandLineToArgvW's) splitting of the command
-// line gives it back unchanged: inside quotes, a quote is escaped by a backslash, and backslashes are
-// doubled where they come before a quote (an escaped one or the closing one).
-void AppendQuoted(std::wstring& line, const std::wstring& arg)
-{
-  if (!line.empty()) line += L' ';
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-  {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  size_t backslashes = 0;
-  for (wchar_t c : arg)
-  {
-    if (c == L'\\')
-    {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
-
 // Only web addresses reach the shell: anything else ("open" on a file name or another scheme) could
 // start a program. Control characters are refused too.
 bool IsWebAddress(std::string_view url)
@@ -69,35 +41,6 @@ bool IsWebAddress(std::string_view url)
                              [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 } // namespace
-
-bool SpawnDetached(const std::vector<std::string>& argv)
-{
-  if (argv.empty() || argv[0].empty()) return false;
-  std::wstring line;
-  for (size_t i = 0; i < argv.size(); ++i)
-  {
-    std::wstring arg;
-    if (!Widen(argv[i], arg)) return false;
-    // The program's name is split by simpler rules, without escapes: it can hold no quote (nor can
-    // a file name).
-    if (i == 0 && arg.find(L'"') != std::wstring::npos) return false;
-    if (i == 0)
-      line = L'"' + arg + L'"';
-    else
-      AppendQuoted(line, arg);
-  }
-  // The program is looked up as Windows does for a command line (its folder, the system folders,
-  // PATH); it inherits no handle and no console of the host's.
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                      &startup, &process))
-    return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
-}
 
 bool OpenURLInBrowser(const char* url)
 {
