@@ -257,10 +257,13 @@ void KestrovanMixer::DoSaveUserPreset(const std::string& name, bool ask)
   }
   if (ask && PathIsTaken(morvathine::presets::PresetSavePath(kPresetDescriptor, *folder, trimmed)))
   {
-    // With the editor closed there is nobody to ask, and nothing is replaced unasked.
-    if (!mPresetMessages || !mPresetMessages->AskYesNo(kSaveCaption, "A preset named \"" + trimmed +
-                                                                         "\" already exists. Replace it?"))
-      return;
+    // The save goes on from the answer, without asking again. With the editor closed there is nobody
+    // to ask, and nothing is replaced unasked.
+    if (mPresetMessages)
+      mPresetMessages->AskYesNo(kSaveCaption,
+                                "A preset named \"" + trimmed + "\" already exists. Replace it?",
+                                [this, trimmed] { SaveUserPreset(trimmed, false); });
+    return;
   }
 
   // The new name and flags go first so that the state written carries them.

@@ -149,6 +149,9 @@ void PresetBarControl::StepPreset(int step)
 
 void PresetBarControl::OpenPresetMenu()
 {
+  IGraphics* g = GetUI();
+  // A menu on show keeps its items and the list they index.
+  if (!g || g->IsModalOpen()) return;
   RebuildList();
   mMenuEntries = mEntries;
   if (mMenuEntries.empty()) return;
@@ -168,7 +171,7 @@ void PresetBarControl::OpenPresetMenu()
   for (; i < n; ++i)
     mMenu.AddItem(PresetMenuItem(mMenuEntries[static_cast<size_t>(i)],
                                  mMenuEntries[static_cast<size_t>(i)] == current, i));
-  if (IGraphics* g = GetUI()) g->CreatePopupMenu(*this, mMenu, GetZoneRects()[kZoneName - 1], 0);
+  g->CreatePopupMenu(*this, mMenu, GetZoneRects()[kZoneName - 1], 0);
 }
 
 void PresetBarControl::OnPopupMenuSelection(IPopupMenu* pSelectedMenu, int)

@@ -128,23 +128,16 @@ TEST(EditorViews, AnAccentRebuildCancelsAnOpenTextEntryAndOutlivesAnOpenMenu)
   editor.Key(EVirtualKey::Enter);
   EXPECT_TRUE(handler->Events().empty());
 
-  // A rebuild while the settings menu is open (a host whose timer runs inside the menu's loop): the
-  // menu's control is gone when it returns and is not called back, and the pointer keeps working.
+  // A rebuild while the settings menu is open (the idle tick goes on while a menu waits for the
+  // user): the menu goes with its control, nobody is called back, and the pointer keeps working.
   auto& bar = dynamic_cast<PresetBarControl&>(*editor.UI().GetControl(FindPresetBar(editor.UI())));
   const IRECT settings = bar.GetZoneRects()[PresetBarControl::kZoneSettings - 1];
-  bool rebuiltInsideTheMenu = false;
-  editor.OnModal(
-      [&](HeadlessEditor& e)
-      {
-        rebuiltInsideTheMenu = e.UI().NPopupLevels() == 1;
-        plug->mAccentChanged.store(true);
-        plug->OnIdle();
-      });
   editor.Click(settings.MW(), settings.MH());
-  editor.OnModal(nullptr);
-  EXPECT_TRUE(rebuiltInsideTheMenu);
-  editor.Frame();
+  ASSERT_EQ(editor.UI().NPopupLevels(), 1);
+  plug->mAccentChanged.store(true);
+  plug->OnIdle();
   EXPECT_EQ(editor.UI().NPopupLevels(), 0);
+  editor.Frame();
   editor.Click(235, 348); // the group letter "C"
   EXPECT_EQ(plug->GetParam(kParamGroup)->Value(), 2.0);
 }
