@@ -153,7 +153,7 @@ void KestrovanMixer::ApplyPreset(const PresetEntry& entry, bool isFactory)
 {
   if (!HoldsStateRecordMagic(entry.state))
   {
-    ShowPresetMessage(kLoadCaption, kCouldNotLoad + "it does not hold an Kestrovan-mixer state.");
+    ShowPresetMessage(kLoadCaption, kCouldNotLoad + "it does not hold a Kestrovan-mixer state.");
     return;
   }
   // The whole record is read and checked before anything is applied, so a damaged preset changes

@@ -22,7 +22,6 @@ namespace
 // The longest preset name the "Save as" entry takes, in characters.
 constexpr int kNameEntryLength = 80;
 constexpr char kModifiedMark[] = "*";
-constexpr char kEllipsis[] = "\xE2\x80\xA6"; // U+2026
 
 // Tabs count as blanks too: a name is never saved with either at its ends.
 std::string TrimBlanks(const std::string& text)
@@ -284,25 +283,10 @@ const std::string& PresetBarControl::FitName(const IText& text, const std::strin
   if (name == mFitSource && std::abs(width - mFitWidth) < 0.5f) return mFitResult;
   mFitSource = name;
   mFitWidth = width;
-  IGraphics* g = GetUI();
-  if (!g || g->MeasureText(text, name.c_str()) <= width)
-  {
-    mFitResult = name;
-    return mFitResult;
-  }
-  std::string kept = name;
-  mFitResult = kEllipsis;
-  while (!kept.empty())
-  {
-    // Whole characters only: a cut never leaves half a UTF-8 sequence.
-    kept.resize(iplug::igraphics::PrevUtf8Boundary(kept, kept.size()));
-    const std::string candidate = kept + kEllipsis;
-    if (g->MeasureText(text, candidate.c_str()) <= width)
-    {
-      mFitResult = candidate;
-      break;
-    }
-  }
+  const IGraphics* g = GetUI();
+  mFitResult = g ? g->FitText(text, name, width) : name;
+  // A box too narrow even for "…" still shows that there is a name.
+  if (mFitResult.empty()) mFitResult = iplug::igraphics::kEllipsis;
   return mFitResult;
 }
 

@@ -85,6 +85,7 @@ struct IDrawCall
   IRECT rect;
   std::vector<float> args;
   std::string text;
+  std::string font; // of a text
 };
 
 class IGraphics
@@ -232,6 +233,10 @@ public:
   // when drawn in bounds.
   float MeasureText(const IText& text, const char* str, IRECT& bounds) const;
   float MeasureText(const IText& text, const char* str) const;
+  // Text never spills out of the rectangle it is drawn in: this is str when it is at most width
+  // wide, else its longest start of whole characters followed by "…" that is; empty when not even
+  // "…" is.
+  std::string FitText(const IText& text, const std::string& str, float width) const;
   // The drawing fitted (aspect kept, centred) into bounds.
   void DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* pBlend = nullptr);
   // Clips the following drawing of the present control to bounds; an empty rectangle removes it.
@@ -366,7 +371,7 @@ private:
 
   // Drawing helpers (IGraphicsDrawing.cpp).
   void Record(const char* op, const IColor& color, const IRECT& rect, std::initializer_list<float> args = {},
-              const char* text = nullptr);
+              const char* text = nullptr, const char* font = nullptr);
   void RecordPolygon(const char* op, const IColor& color, const float* x, const float* y, int nPoints,
                      std::initializer_list<float> args);
   void RecreateBackBuffer();

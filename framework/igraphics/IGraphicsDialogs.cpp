@@ -649,10 +649,11 @@ void IGraphics::UpdateTooltip()
   if (!mTooltipsEnabled || mTooltip || !mMouseOver || mCapture || IsModalOpen() || !mHaveLastPos) return;
   if (mMouseOver->mTooltip.empty() || Now() - mHoverSince < kTooltipDelaySeconds) return;
   const IText text = DialogText().WithSize(12.f);
-  const float w = MeasureText(text, mMouseOver->mTooltip.c_str()) + 12.f, h = 20.f;
+  const float editorW = static_cast<float>(mWidth), editorH = static_cast<float>(mHeight);
+  // At most as wide as the editor; a longer text is shortened when drawn.
+  const float w = std::min(MeasureText(text, mMouseOver->mTooltip.c_str()) + 12.f, editorW), h = 20.f;
   const float s = GetTotalScale();
   const float px = mLastPx / s, py = mLastPy / s;
-  const float editorW = static_cast<float>(mWidth), editorH = static_cast<float>(mHeight);
   const float x = std::clamp(px, 0.f, std::max(0.f, editorW - w));
   float y = py + 20.f;
   if (y + h > editorH) y = std::max(0.f, py - 8.f - h);
@@ -694,7 +695,9 @@ void IGraphics::DrawDialogs()
   {
     FillRoundRect(IColor(240, 20, 20, 20), mTooltip->rect, 3.f);
     DrawRoundRect(IColor(90, 255, 255, 255), mTooltip->rect.GetPadded(-0.5f), 3.f);
-    DrawText(text.WithSize(12.f), mTooltip->text.c_str(), mTooltip->rect.GetHPadded(-6.f));
+    const IText tipText = text.WithSize(12.f);
+    const IRECT tipRect = mTooltip->rect.GetHPadded(-6.f);
+    DrawText(tipText, FitText(tipText, mTooltip->text, tipRect.W()).c_str(), tipRect);
   }
 
   if (mPopup)
@@ -726,8 +729,9 @@ void IGraphics::DrawDialogs()
           DrawLine(color, cx - 4.f, cy, cx - 1.f, cy + 3.f, nullptr, 1.5f);
           DrawLine(color, cx - 1.f, cy + 3.f, cx + 4.f, cy - 3.f, nullptr, 1.5f);
         }
-        DrawText(text.WithFGColor(color), item.GetText(),
-                 IRECT(r.L + kCheckColumn, r.T, r.R - kArrowColumn, r.B));
+        const IText itemText = text.WithFGColor(color);
+        const IRECT textRect(r.L + kCheckColumn, r.T, r.R - kArrowColumn, r.B);
+        DrawText(itemText, FitText(itemText, item.GetText(), textRect.W()).c_str(), textRect);
         if (item.GetSubmenu())
         {
           const float ax = r.R - 0.5f * kArrowColumn, ay = r.MH();
@@ -746,12 +750,15 @@ void IGraphics::DrawDialogs()
     FillRoundRect(kPanelColor, box.rect, 6.f);
     DrawRoundRect(kPanelFrame, box.rect.GetPadded(-0.5f), 6.f);
     PathClipRegion(box.rect);
-    DrawText(text.WithSize(14.f).WithFGColor(COLOR_WHITE), box.caption.c_str(),
-             IRECT(box.rect.L + 16.f, box.rect.T + 12.f, box.rect.R - 16.f, box.rect.T + 34.f));
+    const IText captionText = text.WithSize(14.f).WithFGColor(COLOR_WHITE);
+    const IRECT captionRect(box.rect.L + 16.f, box.rect.T + 12.f, box.rect.R - 16.f, box.rect.T + 34.f);
+    DrawText(captionText, FitText(captionText, box.caption, captionRect.W()).c_str(), captionRect);
     float y = box.rect.T + 38.f;
     for (const std::string& line : box.lines)
     {
-      DrawText(text, line.c_str(), IRECT(box.rect.L + 16.f, y, box.rect.R - 16.f, y + 18.f));
+      // Only a word wider than the box makes a line wider than it.
+      const IRECT lineRect(box.rect.L + 16.f, y, box.rect.R - 16.f, y + 18.f);
+      DrawText(text, FitText(text, line, lineRect.W()).c_str(), lineRect);
       y += 18.f;
     }
     for (size_t i = 0; i < box.buttons.size(); ++i)

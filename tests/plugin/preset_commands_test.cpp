@@ -352,7 +352,7 @@ TEST_F(Presets, DamagedPresetsChangeNothing)
       {"the magic alone", "Magic.qvpreset", PresetText("Magic", cut(4)), damaged},
       {"a negative value count", "Negative.qvpreset", PresetText("Negative", negativeCount), damaged},
       {"no magic", "Foreign.qvpreset", PresetText("Foreign", noMagic),
-       "Could not load the preset: it does not hold an Kestrovan-mixer state."},
+       "Could not load the preset: it does not hold a Kestrovan-mixer state."},
       {"over 1 MiB", "Big.qvpreset", oversized,
        "Could not load the preset: not an Kestrovan-mixer preset: Big.qvpreset"},
       {"UTF-16 text", "Wide.qvpreset", utf16,
