@@ -30,14 +30,14 @@ void LayoutEditor(KestrovanMixer& plug, iplug::igraphics::IGraphics& graphics);
 
 // Shows the preset commands' messages and questions as the open editor's message boxes. It looks
 // the editor up at every call, so it never outlives what it shows on; with the editor closed a
-// message is dropped and a question answered No.
+// message is dropped and a question goes unasked (as if answered No).
 class EditorPresetMessages final : public PresetMessages
 {
 public:
   explicit EditorPresetMessages(iplug::IGEditorDelegate& delegate) : mDelegate(delegate) {}
 
   void ShowMessage(const std::string& caption, const std::string& text) override;
-  bool AskYesNo(const std::string& caption, const std::string& text) override;
+  void AskYesNo(const std::string& caption, const std::string& text, std::function<void()> onYes) override;
 
 private:
   iplug::IGEditorDelegate& mDelegate;

@@ -178,8 +178,13 @@ void EditorPresetMessages::ShowMessage(const std::string& caption, const std::st
     graphics->ShowMessageBox(text.c_str(), caption.c_str(), kMB_OK);
 }
 
-bool EditorPresetMessages::AskYesNo(const std::string& caption, const std::string& text)
+void EditorPresetMessages::AskYesNo(const std::string& caption, const std::string& text,
+                                    std::function<void()> onYes)
 {
-  IGraphics* graphics = mDelegate.GetUI();
-  return graphics && graphics->ShowMessageBox(text.c_str(), caption.c_str(), kMB_YESNO) == kYES;
+  if (IGraphics* graphics = mDelegate.GetUI())
+    graphics->ShowMessageBox(text.c_str(), caption.c_str(), kMB_YESNO,
+                             [onYes = std::move(onYes)](EMsgBoxResult answer)
+                             {
+                               if (answer == kYES) onYes();
+                             });
 }

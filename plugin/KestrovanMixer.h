@@ -101,7 +101,7 @@ public:
   void DoDeleteUserPreset(const morvathine::presets::PresetEntry& entry);
   std::string CurrentPresetName() const;
   // Saves the present state under the name (trimmed) and makes it the current preset; with `ask`,
-  // asks before replacing an existing file.
+  // asks before replacing an existing file and saves only once the user answers Yes.
   void SaveUserPreset(const std::string& name, bool ask);
   void DoSaveUserPreset(const std::string& name, bool ask);
   // The values the modified test compares: the parameters that a preset load applies.

@@ -153,7 +153,7 @@ void KestrovanMixer::ApplyPreset(const PresetEntry& entry, bool isFactory)
 {
   if (!HoldsStateRecordMagic(entry.state))
   {
-    ShowPresetMessage(kLoadCaption, kCouldNotLoad + "it does not hold an Kestrovan-mixer state.");
+    ShowPresetMessage(kLoadCaption, kCouldNotLoad + "it does not hold a Kestrovan-mixer state.");
     return;
   }
   // The whole record is read and checked before anything is applied, so a damaged preset changes
@@ -257,10 +257,13 @@ void KestrovanMixer::DoSaveUserPreset(const std::string& name, bool ask)
   }
   if (ask && PathIsTaken(morvathine::presets::PresetSavePath(kPresetDescriptor, *folder, trimmed)))
   {
-    // With the editor closed there is nobody to ask, and nothing is replaced unasked.
-    if (!mPresetMessages || !mPresetMessages->AskYesNo(kSaveCaption, "A preset named \"" + trimmed +
-                                                                         "\" already exists. Replace it?"))
-      return;
+    // The save goes on from the answer, without asking again. With the editor closed there is nobody
+    // to ask, and nothing is replaced unasked.
+    if (mPresetMessages)
+      mPresetMessages->AskYesNo(kSaveCaption,
+                                "A preset named \"" + trimmed + "\" already exists. Replace it?",
+                                [this, trimmed] { SaveUserPreset(trimmed, false); });
+    return;
   }
 
   // The new name and flags go first so that the state written carries them.

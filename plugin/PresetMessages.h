@@ -3,6 +3,7 @@
 // replaces another preset's file. The editor implements it and hands the plug-in a pointer while it
 // is open (KestrovanMixer::mPresetMessages). User-interface thread.
 
+#include <functional>
 #include <string>
 
 class PresetMessages
@@ -10,8 +11,11 @@ class PresetMessages
 public:
   virtual ~PresetMessages() = default;
 
-  // A modal message with an OK button; returns when the user has closed it.
+  // Neither waits for the user: each shows its box and returns, and the host's loop runs on while
+  // the box is open.
+  // A message with an OK button.
   virtual void ShowMessage(const std::string& caption, const std::string& text) = 0;
-  // A modal question with Yes and No buttons; true only for Yes.
-  virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+  // A question with Yes and No buttons; onYes runs once the user answers Yes, and never otherwise
+  // (No, Escape, or an editor closed first).
+  virtual void AskYesNo(const std::string& caption, const std::string& text, std::function<void()> onYes) = 0;
 };

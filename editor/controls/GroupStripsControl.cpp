@@ -6,7 +6,6 @@
 
 #include "editor/controls/DrawMeterBar.h"
 #include "framework/igraphics/IGraphics.h"
-#include "framework/igraphics/TextUtils.h"
 
 using namespace iplug::igraphics;
 
@@ -21,7 +20,6 @@ constexpr float kScrollBarHeight = 6.f;
 constexpr float kScrollBarSpace = 8.f; // the bar and the gap above it
 constexpr float kWheelStep = 24.f;
 constexpr int kHaloAlpha = 60;
-constexpr const char* kEllipsis = "\xE2\x80\xA6"; // U+2026
 
 IColor ToIColor(const dsp::StripColour& c)
 {
@@ -112,7 +110,7 @@ void GroupStripsControl::DrawStrip(IGraphics& g, const dsp::GroupStripMember& m,
   g.FillRoundRect(colour, IRECT(r.L, r.T, r.R, r.T + 4.f), 4.f, 4.f, 0.f, 0.f, &mBlend);
 
   const IText& nameStyle = m.isSelf ? mSelfNameText : mNameText;
-  const std::string name = FitName(g, nameStyle, m.name, r.W() - 12.f);
+  const std::string name = g.FitText(nameStyle, m.name, r.W() - 12.f);
   g.DrawText(nameStyle, name.c_str(), IRECT(r.L + 6.f, r.T + 10.f, r.R - 6.f, r.T + 26.f), &mBlend);
 
   const IColor lampColour = m.hasColour ? colour : mAccentColor;
@@ -132,28 +130,8 @@ void GroupStripsControl::DrawStrip(IGraphics& g, const dsp::GroupStripMember& m,
   const float v = std::clamp((m.gainDb + 30.f) / 42.f, 0.f, 1.f);
   DrawMeterBar(g, IRECT(r.L + 24.f, r.T + 50.f, r.L + 50.f, r.B - 34.f), v, mWellColor, mFrameColor,
                lampColour, mZeroLineColor, &mBlend);
-  g.DrawText(mValueText, morvathine::controls::FormatSignedDb(m.gainDb, false).c_str(), IRECT(r.L, r.B - 26.f, r.R, r.B - 10.f), &mBlend);
-}
-
-std::string GroupStripsControl::FitName(const IGraphics& g, const IText& style, const std::string& text,
-                                        float maxWidth)
-{
-  if (g.MeasureText(style, text.c_str()) <= maxWidth) return text;
-  std::string cut = text;
-  while (!cut.empty())
-  {
-    // Drop bytes up to and including the last one that is not a continuation byte (10xxxxxx), so
-    // the cut never leaves part of a character.
-    unsigned char last = 0;
-    do
-    {
-      last = static_cast<unsigned char>(cut.back());
-      cut.pop_back();
-    } while (!cut.empty() && (last & 0xC0) == 0x80);
-    const std::string candidate = cut + kEllipsis;
-    if (g.MeasureText(style, candidate.c_str()) <= maxWidth) return candidate;
-  }
-  return std::string();
+  g.DrawText(mValueText, morvathine::controls::FormatSignedDb(m.gainDb, false).c_str(),
+             IRECT(r.L, r.B - 26.f, r.R, r.B - 10.f), &mBlend);
 }
 
 } // namespace kestrovanmixer::plugin

@@ -36,10 +36,6 @@ public:
   // The width of all strips side by side, and the largest scroll offset.
   float ContentWidth() const;
   float MaxScroll() const;
-  // The text, cut by whole characters and ended with "…" when wider than maxWidth; empty when not
-  // even "…" fits.
-  static std::string FitName(const iplug::igraphics::IGraphics& g, const iplug::igraphics::IText& style,
-                             const std::string& text, float maxWidth);
 
   iplug::igraphics::IText mNameText;
   iplug::igraphics::IText mSelfNameText;

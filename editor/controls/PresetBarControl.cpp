@@ -22,7 +22,6 @@ namespace
 // The longest preset name the "Save as" entry takes, in characters.
 constexpr int kNameEntryLength = 80;
 constexpr char kModifiedMark[] = "*";
-constexpr char kEllipsis[] = "\xE2\x80\xA6"; // U+2026
 
 // Tabs count as blanks too: a name is never saved with either at its ends.
 std::string TrimBlanks(const std::string& text)
@@ -149,6 +148,9 @@ void PresetBarControl::StepPreset(int step)
 
 void PresetBarControl::OpenPresetMenu()
 {
+  IGraphics* g = GetUI();
+  // A menu on show keeps its items and the list they index.
+  if (!g || g->IsModalOpen()) return;
   RebuildList();
   mMenuEntries = mEntries;
   if (mMenuEntries.empty()) return;
@@ -168,7 +170,7 @@ void PresetBarControl::OpenPresetMenu()
   for (; i < n; ++i)
     mMenu.AddItem(PresetMenuItem(mMenuEntries[static_cast<size_t>(i)],
                                  mMenuEntries[static_cast<size_t>(i)] == current, i));
-  if (IGraphics* g = GetUI()) g->CreatePopupMenu(*this, mMenu, GetZoneRects()[kZoneName - 1], 0);
+  g->CreatePopupMenu(*this, mMenu, GetZoneRects()[kZoneName - 1], 0);
 }
 
 void PresetBarControl::OnPopupMenuSelection(IPopupMenu* pSelectedMenu, int)
@@ -281,25 +283,10 @@ const std::string& PresetBarControl::FitName(const IText& text, const std::strin
   if (name == mFitSource && std::abs(width - mFitWidth) < 0.5f) return mFitResult;
   mFitSource = name;
   mFitWidth = width;
-  IGraphics* g = GetUI();
-  if (!g || g->MeasureText(text, name.c_str()) <= width)
-  {
-    mFitResult = name;
-    return mFitResult;
-  }
-  std::string kept = name;
-  mFitResult = kEllipsis;
-  while (!kept.empty())
-  {
-    // Whole characters only: a cut never leaves half a UTF-8 sequence.
-    kept.resize(iplug::igraphics::PrevUtf8Boundary(kept, kept.size()));
-    const std::string candidate = kept + kEllipsis;
-    if (g->MeasureText(text, candidate.c_str()) <= width)
-    {
-      mFitResult = candidate;
-      break;
-    }
-  }
+  const IGraphics* g = GetUI();
+  mFitResult = g ? g->FitText(text, name, width) : name;
+  // A box too narrow even for "…" still shows that there is a name.
+  if (mFitResult.empty()) mFitResult = iplug::igraphics::kEllipsis;
   return mFitResult;
 }
 

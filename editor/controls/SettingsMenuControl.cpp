@@ -33,6 +33,9 @@ SettingsMenuControl::SettingsMenuControl(SettingsMenuCallbacks callbacks, const 
 
 void SettingsMenuControl::OpenMenu(const IRECT& bounds)
 {
+  iplug::igraphics::IGraphics* g = GetUI();
+  // A menu on show keeps its items.
+  if (!g || g->IsModalOpen()) return;
   mMenu.Clear(true);
   const int accent = mCallbacks.getAccentIndex ? mCallbacks.getAccentIndex() : 0;
   for (int i = 0; i < kAccentCount; ++i)
@@ -47,7 +50,7 @@ void SettingsMenuControl::OpenMenu(const IRECT& bounds)
   if (mCallbacks.addUpdateItems) mCallbacks.addUpdateItems(mMenu);
   mMenu.AddItem(
       new IPopupMenu::Item((kProductName + std::string(mVersion)).c_str(), IPopupMenu::Item::kDisabled, -1));
-  if (iplug::igraphics::IGraphics* g = GetUI()) g->CreatePopupMenu(*this, mMenu, bounds, 0);
+  g->CreatePopupMenu(*this, mMenu, bounds, 0);
 }
 
 void SettingsMenuControl::OnPopupMenuSelection(IPopupMenu* pSelectedMenu, int)

@@ -54,7 +54,8 @@ public:
   // version is shown after the product's name and is not copied: it must outlive the control.
   SettingsMenuControl(SettingsMenuCallbacks callbacks, const char* version);
 
-  // Fills the menu from the present state and runs it below bounds.
+  // Fills the menu from the present state and opens it below bounds; the choice arrives through
+  // OnPopupMenuSelection. Nothing while a popup or message box is open.
   void OpenMenu(const iplug::igraphics::IRECT& bounds);
   void OnPopupMenuSelection(iplug::igraphics::IPopupMenu* pSelectedMenu, int valIdx) override;
   void Draw(iplug::igraphics::IGraphics&) override {}

@@ -19,6 +19,9 @@ using iplug::igraphics::IText;
 
 namespace
 {
+// The pill is this many of its heights wider than its text: a third at each end.
+constexpr float kTextMargin = 2.f / 3.f;
+
 // The feed comes from the network: the pill opens nothing but a page below the maker's site. The
 // slash keeps "https://www.maker.com.elsewhere.net" out.
 bool IsMakerSitePage(const std::string& url)
@@ -49,7 +52,7 @@ void UpdatePillControl::Refresh()
     if (IsMakerSitePage(offer->url)) mUrl = offer->url;
     const float w = GetUI()->MeasureText(mText, mLabel.c_str());
     const float h = mRECT.H();
-    const float pillWidth = 2.f / 3.f * h + w;
+    const float pillWidth = kTextMargin * h + w;
     pill = IRECT(mRECT.R - std::min(pillWidth, mRECT.W()), mRECT.T, mRECT.R, mRECT.B);
   }
   if (pill != mPillRect)
@@ -77,7 +80,8 @@ void UpdatePillControl::Draw(IGraphics& g)
   g.FillRoundRect(mHovered ? mHoverColor : mPillColor, drawn, drawn.H() / 6.f, &mBlend);
   IText style = mText.WithFGColor(mTextColor);
   style.mAlign = iplug::igraphics::EAlign::Center;
-  g.DrawText(style, mLabel.c_str(), drawn);
+  // A label too long for the widest pill keeps the pill's margins and ends in "…".
+  g.DrawText(style, g.FitText(style, mLabel, mPillRect.W() - kTextMargin * mPillRect.H()).c_str(), drawn);
 }
 
 bool UpdatePillControl::IsHit(float x, float y) const

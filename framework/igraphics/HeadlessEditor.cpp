@@ -38,7 +38,6 @@ HeadlessEditor::HeadlessEditor(IGEditorDelegate& dlg, float screenScale) : mDele
 {
   if (!mDelegate.OpenHeadlessWindow(screenScale)) throw std::runtime_error("the editor did not open");
   UI().SetClock([this] { return mClock; });
-  Platform().mModalScript = [this] { RunModalScript(); };
 }
 
 HeadlessEditor::~HeadlessEditor()
@@ -206,57 +205,35 @@ void HeadlessEditor::EnterText(const char* utf8)
 
 void HeadlessEditor::AnswerPopup(std::initializer_list<int> itemPath)
 {
-  mAnswers.push_back({true, std::vector<int>(itemPath), kNoResult});
+  IGraphics& ui = UI();
+  if (ui.NPopupLevels() == 0) throw std::logic_error("no popup is open");
+  if (itemPath.size() == 0) Key(EVirtualKey::Escape);
+  int level = 0;
+  for (int item : itemPath)
+  {
+    const IRECT r = ui.GetPopupItemRect(level, item);
+    if (r.Empty())
+    {
+      Key(EVirtualKey::Escape);
+      return;
+    }
+    // Resting on a submenu's item opens it (and it may then cover that item); the last item is
+    // clicked.
+    if (++level < static_cast<int>(itemPath.size()))
+      MouseMove(r.MW(), r.MH());
+    else
+      Click(r.MW(), r.MH());
+  }
 }
 
 void HeadlessEditor::AnswerMessageBox(EMsgBoxResult button)
 {
-  mAnswers.push_back({false, {}, button});
-}
-
-void HeadlessEditor::RunModalScript()
-{
-  IGraphics& ui = UI();
-  if (const char* text = ui.GetMessageBoxText()) mMessageBoxTexts.emplace_back(text);
-  if (mScript)
-  {
-    mScript(*this);
-    return;
-  }
-  if (mAnswers.empty())
-  {
+  if (!UI().GetMessageBoxText()) throw std::logic_error("no message box is open");
+  const IRECT r = UI().GetMessageBoxButtonRect(button);
+  if (r.Empty())
     Key(EVirtualKey::Escape);
-    return;
-  }
-  const Answer answer = mAnswers.front();
-  mAnswers.pop_front();
-  if (answer.popup && ui.NPopupLevels() > 0)
-  {
-    if (answer.path.empty()) Key(EVirtualKey::Escape);
-    for (size_t level = 0; level < answer.path.size() && IsOpen() && ui.NPopupLevels() > 0; ++level)
-    {
-      const IRECT item = ui.GetPopupItemRect(static_cast<int>(level), answer.path[level]);
-      if (item.Empty())
-      {
-        Key(EVirtualKey::Escape);
-        break;
-      }
-      Click(item.MW(), item.MH(), IMouseMod(true));
-    }
-  }
-  else if (!answer.popup && ui.GetMessageBoxText())
-  {
-    const IRECT button = ui.GetMessageBoxButtonRect(answer.button);
-    if (button.Empty())
-      Key(EVirtualKey::Escape);
-    else
-      Click(button.MW(), button.MH(), IMouseMod(true));
-  }
   else
-  {
-    // The answer was for another kind of dialog: dismiss this one.
-    Key(EVirtualKey::Escape);
-  }
+    Click(r.MW(), r.MH());
 }
 
 } // namespace igraphics

@@ -1,10 +1,8 @@
 #pragma once
 // Opens a delegate's editor without a window and drives it as a user would: frames, pixels, pointer
-// and keys in logical units, a test clock, and scripted answers to popups, message boxes and text
-// entries. For the framework's tests and the product's editor tests.
+// and keys in logical units, a test clock, and answers to popups, message boxes and text entries.
+// For the framework's tests and the product's editor tests.
 
-#include <deque>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -74,30 +72,19 @@ public:
   void Advance(double seconds) { mClock += seconds; }
   double Now() const { return mClock; }
 
-  // Answers for the next modal dialogs, in order. A popup answer is the path of item indices
-  // through the submenus; an empty path dismisses it. Each is given by clicking, as a user would.
+  // Answer the dialog open now as a user would, with the pointer, so that the answer arrives through
+  // the dialog's completion call. A popup answer is the path of item indices through the submenus
+  // (resting on each submenu's item, clicking the last); an empty path, or an item that is not
+  // there, dismisses the popup with Escape. A button the message box lacks dismisses it with Escape.
+  // Each throws std::logic_error when no such dialog is open.
   void AnswerPopup(std::initializer_list<int> itemPath);
   void AnswerMessageBox(EMsgBoxResult button);
-  // Runs instead of a queued answer while a dialog is open (to look at it, or answer otherwise).
-  void OnModal(std::function<void(HeadlessEditor&)> script) { mScript = std::move(script); }
-  // What the dialogs showed.
-  const std::vector<std::string>& MessageBoxTexts() const { return mMessageBoxTexts; }
 
 private:
-  void RunModalScript();
   float Scale() const;
 
   IGEditorDelegate& mDelegate;
   double mClock = 1000.0;
-  struct Answer
-  {
-    bool popup = false;
-    std::vector<int> path;
-    EMsgBoxResult button = kNoResult;
-  };
-  std::deque<Answer> mAnswers;
-  std::function<void(HeadlessEditor&)> mScript;
-  std::vector<std::string> mMessageBoxTexts;
 };
 
 } // namespace igraphics

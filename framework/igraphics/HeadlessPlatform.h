@@ -1,10 +1,8 @@
 #pragma once
 // The platform window of an editor opened without a window (tests, and the editor's own tests): it
-// shows nothing, records what a window would have done (cursor, opened addresses, presented
-// areas), and runs a modal dialog by calling a script that answers it. Without a script a modal
-// dialog is dismissed at once, so no test can hang on one.
+// shows nothing and records what a window would have done (cursor, opened addresses, presented
+// areas, keyboard focus).
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,14 +35,6 @@ public:
   }
   void RequestKeyboardFocus() override { mHasKeyboardFocus = true; }
   void ReleaseKeyboardFocus() override { mHasKeyboardFocus = false; }
-  void RunModal(const std::function<bool()>&) override
-  {
-    ++mModalRuns;
-    if (mModalScript) mModalScript();
-  }
-
-  // Runs inside every modal dialog, while it is open.
-  std::function<void()> mModalScript;
 
   int mWidth = 0;
   int mHeight = 0;
@@ -53,7 +43,6 @@ public:
   bool mCursorHidden = false;
   std::vector<std::string> mOpenedURLs;
   bool mHasKeyboardFocus = false;
-  int mModalRuns = 0;
 };
 
 } // namespace igraphics

@@ -229,7 +229,7 @@ void ITextControl::OnInit()
 void ITextControl::Draw(IGraphics& g)
 {
   if (!mBGColor.IsTransparent()) g.FillRect(mBGColor, mRECT, &mBlend);
-  if (!mStr.empty()) g.DrawText(mText, mStr.c_str(), mRECT, &mBlend);
+  if (!mStr.empty()) g.DrawText(mText, g.FitText(mText, mStr, mRECT.W()).c_str(), mRECT, &mBlend);
 }
 
 void ITextControl::SetStr(const char* str)

@@ -81,7 +81,7 @@ void IGraphics::RemoveAllControls()
   DispatchScope scope(*this, false);
   EndCapture();
   CancelTextEntry();
-  DismissModals();
+  DismissPopup();
   mMouseOver = nullptr;
   mTooltip.reset();
   Retire(mControls);
@@ -248,7 +248,10 @@ bool IGraphics::Close()
 {
   if (mClosing) return false;
   RemoveAllControls();
+  // Unanswered boxes go unanswered: their handlers may reach what closes with the editor.
+  mMessageBoxes.clear();
   mClosing = true;
+  UpdateKeyboardFocus();
   return mDispatchDepth == 0;
 }
 

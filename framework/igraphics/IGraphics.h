@@ -85,6 +85,7 @@ struct IDrawCall
   IRECT rect;
   std::vector<float> args;
   std::string text;
+  std::string font; // of a text
 };
 
 class IGraphics
@@ -104,9 +105,9 @@ public:
   // A full-size panel under everything else, ignoring the mouse.
   IControl* AttachPanelBackground(const IPattern& pattern);
   // Removes and deletes every control. A drag in progress is ended (its host edits closed), an open
-  // text entry cancelled and an open popup or message box dismissed; when this happens inside an
-  // event handler or a modal dialog the controls are deleted once the outermost handler returns,
-  // so no handler is left running on a deleted control.
+  // text entry cancelled and an open popup closed without answering; message boxes, which belong
+  // to no control, stay. When this happens inside an event handler the controls are deleted once
+  // the outermost handler returns, so no handler is left running on a deleted control.
   void RemoveAllControls();
   int NControls() const { return static_cast<int>(mControls.size()); }
   IControl* GetControl(int index) const;
@@ -157,21 +158,29 @@ public:
   ISVG LoadSVG(const void* data, int dataSize, const char* units = "px", float dpi = 72.f);
 
   // --- Dialogs inside the editor -----------------------------------------------------------------
+  // None of them runs an event loop of its own: each opens and returns at once, and the answer comes
+  // through its completion call from a later event, so the host's loop and its timers keep going
+  // while the user decides. While a popup or message box is open, the pointer and the keys go to it
+  // (the window asks for the keyboard focus), not to the controls.
+  //
   // Opens a one-line text entry over bounds holding str, at most control.mTextEntryLength
   // characters. Enter (or a click outside it) confirms through control.OnTextEntryCompletion,
   // Escape cancels. Ignored while another entry is open.
   void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const char* str = "",
                        int valIdx = 0);
   IControl* GetControlInTextEntry() const;
-  // Runs the menu modally under (or above) bounds and answers through
-  // control.OnPopupMenuSelection before it returns; returns the menu holding the chosen item, or
-  // null when it was dismissed.
-  IPopupMenu* CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx = 0);
-  // A modal box with the text, a caption and the buttons of the type; returns the answer (kCANCEL,
-  // or kNO for a YES/NO box, when it is dismissed or the editor closes).
-  EMsgBoxResult ShowMessageBox(const char* str, const char* caption, EMsgBoxType type,
-                               IMsgBoxCompletionHandlerFunc completionHandler = nullptr);
-  bool IsModalOpen() const { return mPopup || mMessageBox; }
+  // Opens the menu under (or above) bounds. The choice, or null for a dismissed menu, reaches
+  // control.OnPopupMenuSelection with valIdx once the user has made it; a control removed
+  // meanwhile is not called. Ignored while a popup or message box is open.
+  void CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx = 0);
+  // Shows a box with the text, a caption and the buttons of the type. The answer reaches
+  // completionHandler once the user gives it: the button pressed, the first button for Enter, and for
+  // Escape the answer that changes nothing (kOK for an OK box, kNO for a YES/NO box, else kCANCEL).
+  // A box asked for while another popup or box is open waits for it. Boxes still open when the
+  // editor closes are dropped, their handlers not called.
+  void ShowMessageBox(const char* str, const char* caption, EMsgBoxType type,
+                      IMsgBoxCompletionHandlerFunc completionHandler = nullptr);
+  bool IsModalOpen() const { return mPopup || !mMessageBoxes.empty(); }
 
   // Returns the previous cursor.
   ECursor SetMouseCursor(ECursor cursor = ECursor::ARROW);
@@ -224,6 +233,10 @@ public:
   // when drawn in bounds.
   float MeasureText(const IText& text, const char* str, IRECT& bounds) const;
   float MeasureText(const IText& text, const char* str) const;
+  // Text never spills out of the rectangle it is drawn in: this is str when it is at most width
+  // wide, else its longest start of whole characters followed by "…" that is; empty when not even
+  // "…" is.
+  std::string FitText(const IText& text, const std::string& str, float width) const;
   // The drawing fitted (aspect kept, centred) into bounds.
   void DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* pBlend = nullptr);
   // Clips the following drawing of the present control to bounds; an empty rectangle removes it.
@@ -234,8 +247,9 @@ public:
   // Item itemIdx of popup level `level` (0 is the menu itself, 1 an open submenu, ...); empty when
   // there is no such item.
   IRECT GetPopupItemRect(int level, int itemIdx) const;
-  // The button that answers `button`; empty when no message box with it is open.
+  // The button of the box on show that answers `button`; empty when there is none.
   IRECT GetMessageBoxButtonRect(EMsgBoxResult button) const;
+  // The text of the box on show, or null.
   const char* GetMessageBoxText() const;
   const char* GetTextEntryText() const;
   IRECT GetTextEntryRect() const;
@@ -249,8 +263,8 @@ public:
   void* OpenWindow(void* pParent);
   void AttachPlatform(std::unique_ptr<IPlatformWindow> platform);
   IPlatformWindow* GetPlatform() const { return mPlatform.get(); }
-  // Ends every gesture and dialog and removes the controls; the delegate then deletes this object
-  // (at once when it returns true, else it deletes itself when the outermost handler returns).
+  // Ends every gesture and dialog (unanswered) and removes the controls; the delegate then deletes this
+  // object (at once when it returns true, else it deletes itself when the outermost handler returns).
   bool Close();
 
   // Events from the platform, in window pixels.
@@ -335,19 +349,29 @@ private:
   bool ModalKey(const IKeyPress& key);
   void CommitTextEntry();
   void CancelTextEntry();
-  void DismissModals();
-  void RunModal(const std::function<bool()>& done);
+  // A popup or message box opened: the press that opened it ends (its release goes to the dialog).
+  void BeginModal();
+  // Closes the popup and answers its control with the menu holding the choice, or null.
+  void ClosePopup(IPopupMenu* chosen);
+  // Closes the popup without answering: its control is going.
+  void DismissPopup();
+  // The box on show: the first one asked for, once no popup covers it; null when there is none.
+  MessageBox* ShownMessageBox() const;
+  // Closes the box on show and hands its handler the answer.
+  void AnswerMessageBox(EMsgBoxResult result);
+  // The window holds the keyboard exactly while a text entry, popup or message box is open.
+  void UpdateKeyboardFocus();
   void LayoutPopupLevel(size_t level, const IRECT& anchor, bool beside);
   void OpenSubmenu(size_t level, int itemIdx);
   int PopupItemAt(size_t level, float x, float y) const;
-  void LayoutMessageBox();
+  void LayoutMessageBox(MessageBox& box);
   void UpdateTooltip();
   void DirtyDialogs();
   const IText& DialogText() const;
 
   // Drawing helpers (IGraphicsDrawing.cpp).
   void Record(const char* op, const IColor& color, const IRECT& rect, std::initializer_list<float> args = {},
-              const char* text = nullptr);
+              const char* text = nullptr, const char* font = nullptr);
   void RecordPolygon(const char* op, const IColor& color, const float* x, const float* y, int nPoints,
                      std::initializer_list<float> args);
   void RecreateBackBuffer();
@@ -387,7 +411,9 @@ private:
 
   std::unique_ptr<TextEntry> mTextEntry;
   std::unique_ptr<Popup> mPopup;
-  std::unique_ptr<MessageBox> mMessageBox;
+  // In the order they were asked for; the first one is on show.
+  std::vector<std::unique_ptr<MessageBox>> mMessageBoxes;
+  bool mHasKeyboardFocus = false;
   std::unique_ptr<Tooltip> mTooltip;
   double mHoverSince = 0.0;
   IRECT mDialogsDrawn;

@@ -1,6 +1,7 @@
 // The dialogs IGraphics draws inside the editor: text entries, popup menus, message boxes and
 // tooltips. They look and behave the same on every platform and in headless tests, and a test can
-// answer them through the same pointer and key events a user makes.
+// answer them through the same pointer and key events a user makes. None runs a loop of its own:
+// the events that answer them arrive through the host's loop like any other.
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +69,7 @@ IRECT IGraphics::DialogsArea() const
   if (mPopup)
     for (const auto& level : mPopup->levels)
       area = area.Union(level.rect.GetPadded(0.f, 0.f, kShadow, kShadow).GetPadded(1.f));
-  if (mMessageBox) area = IRECT(0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight));
+  if (ShownMessageBox()) area = IRECT(0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight));
   return area;
 }
 
@@ -89,7 +90,7 @@ void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IREC
   mTextEntry->anchor = 0;
   mTextEntry->maxChars = control.mTextEntryLength;
   mTextEntry->valIdx = valIdx;
-  if (mPlatform) mPlatform->RequestKeyboardFocus();
+  UpdateKeyboardFocus();
   DirtyDialogs();
 }
 
@@ -102,7 +103,7 @@ void IGraphics::CommitTextEntry()
 {
   std::unique_ptr<TextEntry> entry = std::move(mTextEntry);
   if (!entry) return;
-  if (mPlatform) mPlatform->ReleaseKeyboardFocus();
+  UpdateKeyboardFocus();
   DirtyDialogs();
   if (IsAttached(entry->control)) entry->control->OnTextEntryCompletion(entry->text.c_str(), entry->valIdx);
 }
@@ -111,7 +112,7 @@ void IGraphics::CancelTextEntry()
 {
   if (!mTextEntry) return;
   mTextEntry.reset();
-  if (mPlatform) mPlatform->ReleaseKeyboardFocus();
+  UpdateKeyboardFocus();
   DirtyDialogs();
 }
 
@@ -200,24 +201,33 @@ bool IGraphics::TextEntryKey(const IKeyPress& key)
 
 // --- Popup menus ---------------------------------------------------------------------------------------
 
-IPopupMenu* IGraphics::CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx)
+void IGraphics::CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx)
 {
   DispatchScope scope(*this);
-  if (mPopup || mMessageBox || mClosing || menu.NItems() == 0) return nullptr;
+  if (IsModalOpen() || mClosing || menu.NItems() == 0 || !IsAttached(&control)) return;
   menu.ResetChoice();
   mPopup = std::make_unique<Popup>();
   mPopup->control = &control;
+  mPopup->valIdx = valIdx;
   mPopup->levels.push_back(Popup::Level{&menu, IRECT(), 0.f, -1});
   LayoutPopupLevel(0, bounds, false);
-  RunModal([this] { return mPopup->done; });
-  IPopupMenu* chosen = mPopup->chosen;
-  IControl* target = mPopup->control;
-  mPopup.reset();
+  BeginModal();
+}
+
+void IGraphics::ClosePopup(IPopupMenu* chosen)
+{
+  const std::unique_ptr<Popup> popup = std::move(mPopup);
+  UpdateKeyboardFocus();
   DirtyDialogs();
-  // A control removed while its menu was open is not called.
-  if (!IsAttached(target)) return nullptr;
-  target->OnPopupMenuSelection(chosen, valIdx);
-  return chosen;
+  if (IsAttached(popup->control)) popup->control->OnPopupMenuSelection(chosen, popup->valIdx);
+}
+
+void IGraphics::DismissPopup()
+{
+  if (!mPopup) return;
+  mPopup.reset();
+  UpdateKeyboardFocus();
+  DirtyDialogs();
 }
 
 void IGraphics::LayoutPopupLevel(size_t level, const IRECT& anchor, bool beside)
@@ -291,32 +301,38 @@ void IGraphics::OpenSubmenu(size_t level, int itemIdx)
 
 // --- Message boxes ---------------------------------------------------------------------------------
 
-EMsgBoxResult IGraphics::ShowMessageBox(const char* str, const char* caption, EMsgBoxType type,
-                                        IMsgBoxCompletionHandlerFunc completionHandler)
+void IGraphics::ShowMessageBox(const char* str, const char* caption, EMsgBoxType type,
+                               IMsgBoxCompletionHandlerFunc completionHandler)
 {
   DispatchScope scope(*this);
-  // Dismissed (or never shown): the answer that changes nothing.
-  const EMsgBoxResult dismissed = type == kMB_OK ? kOK : type == kMB_YESNO ? kNO : kCANCEL;
-  EMsgBoxResult result = dismissed;
-  if (!mPopup && !mMessageBox && !mClosing)
-  {
-    mMessageBox = std::make_unique<MessageBox>();
-    mMessageBox->caption = caption ? caption : "";
-    mMessageBox->text = str ? str : "";
-    mMessageBox->type = type;
-    LayoutMessageBox();
-    RunModal([this] { return mMessageBox->done; });
-    if (mMessageBox->result != kNoResult) result = mMessageBox->result;
-    mMessageBox.reset();
-    DirtyDialogs();
-  }
-  if (completionHandler) completionHandler(result);
-  return result;
+  if (mClosing) return;
+  auto box = std::make_unique<MessageBox>();
+  box->caption = caption ? caption : "";
+  box->text = str ? str : "";
+  box->type = type;
+  box->handler = std::move(completionHandler);
+  LayoutMessageBox(*box);
+  mMessageBoxes.push_back(std::move(box));
+  BeginModal();
 }
 
-void IGraphics::LayoutMessageBox()
+IGraphics::MessageBox* IGraphics::ShownMessageBox() const
 {
-  MessageBox& box = *mMessageBox;
+  return mPopup || mMessageBoxes.empty() ? nullptr : mMessageBoxes.front().get();
+}
+
+void IGraphics::AnswerMessageBox(EMsgBoxResult result)
+{
+  // Out of the list before the handler runs: it may show the next box or close the editor.
+  const std::unique_ptr<MessageBox> box = std::move(mMessageBoxes.front());
+  mMessageBoxes.erase(mMessageBoxes.begin());
+  UpdateKeyboardFocus();
+  DirtyDialogs();
+  if (box->handler) box->handler(result);
+}
+
+void IGraphics::LayoutMessageBox(MessageBox& box)
+{
   switch (box.type)
   {
   case kMB_OK:
@@ -386,15 +402,16 @@ void IGraphics::LayoutMessageBox()
 
 IRECT IGraphics::GetMessageBoxButtonRect(EMsgBoxResult button) const
 {
-  if (!mMessageBox) return IRECT();
-  for (const auto& b : mMessageBox->buttons)
-    if (b.result == button) return b.rect;
+  if (const MessageBox* box = ShownMessageBox())
+    for (const auto& b : box->buttons)
+      if (b.result == button) return b.rect;
   return IRECT();
 }
 
 const char* IGraphics::GetMessageBoxText() const
 {
-  return mMessageBox ? mMessageBox->text.c_str() : nullptr;
+  const MessageBox* box = ShownMessageBox();
+  return box ? box->text.c_str() : nullptr;
 }
 
 const char* IGraphics::GetTextEntryText() const
@@ -412,39 +429,38 @@ const char* IGraphics::GetTooltipText() const
   return mTooltip ? mTooltip->text.c_str() : nullptr;
 }
 
-// --- Modal running and input -------------------------------------------------------------------------
+// --- Modal input -------------------------------------------------------------------------------------
 
-void IGraphics::RunModal(const std::function<bool()>& done)
+void IGraphics::BeginModal()
 {
-  // A modal dialog ends the press that opened it: its release goes to the dialog.
   EndCapture();
   if (mTooltip) mTooltip.reset();
+  UpdateKeyboardFocus();
   DirtyDialogs();
-  if (mPlatform) mPlatform->RunModal([&] { return mClosing || done(); });
 }
 
-void IGraphics::DismissModals()
+void IGraphics::UpdateKeyboardFocus()
 {
-  if (mPopup)
-  {
-    mPopup->done = true;
-    mPopup->chosen = nullptr;
-    mPopup->control = nullptr;
-  }
-  DirtyDialogs();
+  const bool wanted = !mClosing && (mTextEntry || IsModalOpen());
+  if (wanted == mHasKeyboardFocus) return;
+  mHasKeyboardFocus = wanted;
+  if (!mPlatform) return;
+  if (wanted)
+    mPlatform->RequestKeyboardFocus();
+  else
+    mPlatform->ReleaseKeyboardFocus();
 }
 
 bool IGraphics::DialogMouseDown(float x, float y)
 {
-  if (mMessageBox)
+  if (const MessageBox* box = ShownMessageBox())
   {
-    for (const auto& b : mMessageBox->buttons)
+    for (const auto& b : box->buttons)
       if (b.rect.Contains(x, y))
       {
-        mMessageBox->result = b.result;
-        mMessageBox->done = true;
+        AnswerMessageBox(b.result);
+        return true;
       }
-    DirtyDialogs();
     return true;
   }
   if (mPopup)
@@ -462,15 +478,13 @@ bool IGraphics::DialogMouseDown(float x, float y)
       else if (item && item->GetIsChoosable())
       {
         menu->SetChosenItemIdx(i);
-        mPopup->chosen = menu;
-        mPopup->done = true;
+        ClosePopup(menu);
       }
       DirtyDialogs();
       return true;
     }
     // A press outside every level dismisses the menu and does nothing else.
-    mPopup->done = true;
-    DirtyDialogs();
+    ClosePopup(nullptr);
     return true;
   }
   if (mTextEntry)
@@ -510,14 +524,14 @@ bool IGraphics::DialogMouseDown(float x, float y)
 
 bool IGraphics::DialogMouseMove(float x, float y)
 {
-  if (mMessageBox)
+  if (MessageBox* box = ShownMessageBox())
   {
     int hover = -1;
-    for (size_t i = 0; i < mMessageBox->buttons.size(); ++i)
-      if (mMessageBox->buttons[i].rect.Contains(x, y)) hover = static_cast<int>(i);
-    if (hover != mMessageBox->hover)
+    for (size_t i = 0; i < box->buttons.size(); ++i)
+      if (box->buttons[i].rect.Contains(x, y)) hover = static_cast<int>(i);
+    if (hover != box->hover)
     {
-      mMessageBox->hover = hover;
+      box->hover = hover;
       DirtyDialogs();
     }
     return true;
@@ -551,7 +565,7 @@ bool IGraphics::DialogMouseMove(float x, float y)
 
 bool IGraphics::DialogMouseWheel(float x, float y, float d)
 {
-  if (mMessageBox) return true;
+  if (ShownMessageBox()) return true;
   if (!mPopup) return false;
   for (size_t l = mPopup->levels.size(); l-- > 0;)
   {
@@ -568,18 +582,12 @@ bool IGraphics::DialogMouseWheel(float x, float y, float d)
 
 bool IGraphics::ModalKey(const IKeyPress& key)
 {
-  if (mMessageBox)
+  if (const MessageBox* box = ShownMessageBox())
   {
     if (key.vk == EVirtualKey::Enter)
-    {
-      mMessageBox->result = mMessageBox->buttons.front().result;
-      mMessageBox->done = true;
-    }
+      AnswerMessageBox(box->buttons.front().result);
     else if (key.vk == EVirtualKey::Escape)
-    {
-      mMessageBox->done = true;
-    }
-    DirtyDialogs();
+      AnswerMessageBox(box->type == kMB_OK ? kOK : box->type == kMB_YESNO ? kNO : kCANCEL);
     return true;
   }
   Popup& popup = *mPopup;
@@ -593,8 +601,8 @@ bool IGraphics::ModalKey(const IKeyPress& key)
   switch (key.vk)
   {
   case EVirtualKey::Escape:
-    popup.done = true;
-    break;
+    ClosePopup(nullptr);
+    return true;
   case EVirtualKey::Up:
   case EVirtualKey::Down:
   {
@@ -622,8 +630,8 @@ bool IGraphics::ModalKey(const IKeyPress& key)
     else if (item && item->GetIsChoosable() && key.vk == EVirtualKey::Enter)
     {
       level.menu->SetChosenItemIdx(level.hover);
-      popup.chosen = level.menu;
-      popup.done = true;
+      ClosePopup(level.menu);
+      return true;
     }
     break;
   }
@@ -641,10 +649,11 @@ void IGraphics::UpdateTooltip()
   if (!mTooltipsEnabled || mTooltip || !mMouseOver || mCapture || IsModalOpen() || !mHaveLastPos) return;
   if (mMouseOver->mTooltip.empty() || Now() - mHoverSince < kTooltipDelaySeconds) return;
   const IText text = DialogText().WithSize(12.f);
-  const float w = MeasureText(text, mMouseOver->mTooltip.c_str()) + 12.f, h = 20.f;
+  const float editorW = static_cast<float>(mWidth), editorH = static_cast<float>(mHeight);
+  // At most as wide as the editor; a longer text is shortened when drawn.
+  const float w = std::min(MeasureText(text, mMouseOver->mTooltip.c_str()) + 12.f, editorW), h = 20.f;
   const float s = GetTotalScale();
   const float px = mLastPx / s, py = mLastPy / s;
-  const float editorW = static_cast<float>(mWidth), editorH = static_cast<float>(mHeight);
   const float x = std::clamp(px, 0.f, std::max(0.f, editorW - w));
   float y = py + 20.f;
   if (y + h > editorH) y = std::max(0.f, py - 8.f - h);
@@ -686,7 +695,9 @@ void IGraphics::DrawDialogs()
   {
     FillRoundRect(IColor(240, 20, 20, 20), mTooltip->rect, 3.f);
     DrawRoundRect(IColor(90, 255, 255, 255), mTooltip->rect.GetPadded(-0.5f), 3.f);
-    DrawText(text.WithSize(12.f), mTooltip->text.c_str(), mTooltip->rect.GetHPadded(-6.f));
+    const IText tipText = text.WithSize(12.f);
+    const IRECT tipRect = mTooltip->rect.GetHPadded(-6.f);
+    DrawText(tipText, FitText(tipText, mTooltip->text, tipRect.W()).c_str(), tipRect);
   }
 
   if (mPopup)
@@ -718,8 +729,9 @@ void IGraphics::DrawDialogs()
           DrawLine(color, cx - 4.f, cy, cx - 1.f, cy + 3.f, nullptr, 1.5f);
           DrawLine(color, cx - 1.f, cy + 3.f, cx + 4.f, cy - 3.f, nullptr, 1.5f);
         }
-        DrawText(text.WithFGColor(color), item.GetText(),
-                 IRECT(r.L + kCheckColumn, r.T, r.R - kArrowColumn, r.B));
+        const IText itemText = text.WithFGColor(color);
+        const IRECT textRect(r.L + kCheckColumn, r.T, r.R - kArrowColumn, r.B);
+        DrawText(itemText, FitText(itemText, item.GetText(), textRect.W()).c_str(), textRect);
         if (item.GetSubmenu())
         {
           const float ax = r.R - 0.5f * kArrowColumn, ay = r.MH();
@@ -730,20 +742,23 @@ void IGraphics::DrawDialogs()
     }
   }
 
-  if (mMessageBox)
+  if (const MessageBox* shown = ShownMessageBox())
   {
-    const MessageBox& box = *mMessageBox;
+    const MessageBox& box = *shown;
     FillRect(IColor(140, 0, 0, 0), IRECT(0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)));
     FillRoundRect(kShadowColor, box.rect.GetTranslated(kShadow, kShadow), 6.f);
     FillRoundRect(kPanelColor, box.rect, 6.f);
     DrawRoundRect(kPanelFrame, box.rect.GetPadded(-0.5f), 6.f);
     PathClipRegion(box.rect);
-    DrawText(text.WithSize(14.f).WithFGColor(COLOR_WHITE), box.caption.c_str(),
-             IRECT(box.rect.L + 16.f, box.rect.T + 12.f, box.rect.R - 16.f, box.rect.T + 34.f));
+    const IText captionText = text.WithSize(14.f).WithFGColor(COLOR_WHITE);
+    const IRECT captionRect(box.rect.L + 16.f, box.rect.T + 12.f, box.rect.R - 16.f, box.rect.T + 34.f);
+    DrawText(captionText, FitText(captionText, box.caption, captionRect.W()).c_str(), captionRect);
     float y = box.rect.T + 38.f;
     for (const std::string& line : box.lines)
     {
-      DrawText(text, line.c_str(), IRECT(box.rect.L + 16.f, y, box.rect.R - 16.f, y + 18.f));
+      // Only a word wider than the box makes a line wider than it.
+      const IRECT lineRect(box.rect.L + 16.f, y, box.rect.R - 16.f, y + 18.f);
+      DrawText(text, FitText(text, line, lineRect.W()).c_str(), lineRect);
       y += 18.f;
     }
     for (size_t i = 0; i < box.buttons.size(); ++i)

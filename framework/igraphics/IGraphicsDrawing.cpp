@@ -149,10 +149,10 @@ void IGraphics::PathClipRegion(const IRECT& bounds)
 // --- Paint helpers ----------------------------------------------------------------------------------
 
 void IGraphics::Record(const char* op, const IColor& color, const IRECT& rect,
-                       std::initializer_list<float> args, const char* text)
+                       std::initializer_list<float> args, const char* text, const char* font)
 {
   if (!mRecorder) return;
-  mRecorder->push_back({op, color, rect, std::vector<float>(args), text ? text : ""});
+  mRecorder->push_back({op, color, rect, std::vector<float>(args), text ? text : "", font ? font : ""});
 }
 
 namespace
@@ -427,9 +427,23 @@ float IGraphics::MeasureText(const IText& text, const char* str) const
   return MeasureText(text, str, bounds);
 }
 
+std::string IGraphics::FitText(const IText& text, const std::string& str, float width) const
+{
+  if (MeasureText(text, str.c_str()) <= width) return str;
+  std::string kept = str;
+  while (!kept.empty())
+  {
+    // Whole characters only: a cut never leaves part of a UTF-8 sequence.
+    kept.resize(PrevUtf8Boundary(kept, kept.size()));
+    const std::string candidate = kept + kEllipsis;
+    if (MeasureText(text, candidate.c_str()) <= width) return candidate;
+  }
+  return {};
+}
+
 void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds, const IBlend* pBlend)
 {
-  Record("DrawText", text.mFGColor, bounds, {text.mSize}, str);
+  Record("DrawText", text.mFGColor, bounds, {text.mSize}, str, text.mFont);
   DrawTextRun(text, str, bounds, pBlend, text.mFGColor);
 }
 

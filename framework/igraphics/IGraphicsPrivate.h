@@ -33,9 +33,8 @@ struct IGraphics::Popup
     int hover = -1;
   };
   IControl* control = nullptr;
+  int valIdx = 0;
   std::vector<Level> levels;
-  IPopupMenu* chosen = nullptr;
-  bool done = false;
 };
 
 struct IGraphics::MessageBox
@@ -53,8 +52,7 @@ struct IGraphics::MessageBox
   std::vector<Button> buttons;
   IRECT rect;
   int hover = -1;
-  EMsgBoxResult result = kNoResult;
-  bool done = false;
+  IMsgBoxCompletionHandlerFunc handler;
 };
 
 struct IGraphics::Tooltip

@@ -2,8 +2,6 @@
 // What IGraphics needs from the window that shows it: a native child window on a desktop, or the
 // headless stand-in of the tests. User-interface thread.
 
-#include <functional>
-
 #include "framework/igraphics/IGraphicsStructs.h"
 
 namespace iplug
@@ -25,13 +23,10 @@ public:
   virtual void SetCursor(ECursor cursor, bool hidden) = 0;
   // Hands an address to the system's browser; true when that was started.
   virtual bool OpenURL(const char* url) = 0;
-  // A text entry opened: the window wants the keyboard. Released when the entry closes, back to
-  // whoever had it (the host's shortcuts work again).
+  // A text entry, popup or message box opened: the window wants the keyboard. Released when the
+  // last of them closes, back to whoever had it (the host's shortcuts work again).
   virtual void RequestKeyboardFocus() = 0;
   virtual void ReleaseKeyboardFocus() = 0;
-  // Runs the window's events (and frames) until done() is true or the window can no longer take
-  // input; returns then. Popups and message boxes are modal through it.
-  virtual void RunModal(const std::function<bool()>& done) = 0;
   // A descriptor that becomes readable when events wait (-1: none), and the call that handles
   // them; the host's run loop watches the one and calls the other through IGraphics.
   virtual int GetEventFd() const { return -1; }

@@ -11,6 +11,9 @@ namespace iplug
 namespace igraphics
 {
 
+// What stands for the end of a text shortened to fit (U+2026).
+inline constexpr char kEllipsis[] = "\xE2\x80\xA6";
+
 // The code points of a UTF-8 text. Bytes that do not start a well-formed sequence (stray
 // continuation bytes, overlong forms, surrogates, values above U+10FFFF, and a sequence cut off by
 // the end of the text) are skipped one by one, so a name cut inside a character shows the whole

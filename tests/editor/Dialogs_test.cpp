@@ -36,102 +36,145 @@ struct DialogsTest : ::testing::Test
     menu.AddItem("Last");
   }
 
-  IPopupMenu* Open(HeadlessEditor& ed) { return ed.UI().CreatePopupMenu(*probe, menu, probe->mRECT, 3); }
+  void Open(HeadlessEditor& ed) { ed.UI().CreatePopupMenu(*probe, menu, probe->mRECT, 3); }
 };
 
-TEST_F(DialogsTest, PopupAnswersThroughTheControlBeforeReturning)
+TEST_F(DialogsTest, PopupReturnsAtOnceAndAnswersTheControlWhenTheUserChooses)
 {
   HeadlessEditor ed(dlg);
+  Open(ed);
+  EXPECT_EQ(ed.UI().NPopupLevels(), 1);
+  EXPECT_TRUE(probe->selections.empty());
+  EXPECT_TRUE(ed.Platform().mHasKeyboardFocus);
+  ed.Frame();
   ed.AnswerPopup({4});
-  EXPECT_EQ(Open(ed), &menu);
   EXPECT_EQ(probe->selections, (std::vector<int>{4}));
-  EXPECT_EQ(menu.GetChosenItemIdx(), 4);
+  EXPECT_EQ(probe->selectedMenu, &menu);
+  EXPECT_EQ(probe->selectedValIdx, 3);
+  EXPECT_FALSE(ed.UI().IsModalOpen());
+  EXPECT_FALSE(ed.Platform().mHasKeyboardFocus);
 
   // Through a submenu: the answer is the submenu that holds the chosen item.
+  Open(ed);
   ed.AnswerPopup({3, 1});
-  IPopupMenu* chosen = Open(ed);
-  ASSERT_EQ(chosen, menu.GetItem(3)->GetSubmenu());
-  EXPECT_EQ(chosen->GetChosenItemIdx(), 1);
+  ASSERT_EQ(probe->selectedMenu, menu.GetItem(3)->GetSubmenu());
+  EXPECT_EQ(probe->selectedMenu->GetChosenItemIdx(), 1);
   EXPECT_EQ(menu.GetChosenItemIdx(), -1);
 
-  // Separators and disabled items cannot be chosen; the menu stays open, then is dismissed.
+  // Separators and disabled items cannot be chosen: the menu stays open until dismissed. Events after
+  // the answer answer nothing again.
+  Open(ed);
   ed.AnswerPopup({1});
-  EXPECT_EQ(Open(ed), nullptr);
   ed.AnswerPopup({2});
-  EXPECT_EQ(Open(ed), nullptr);
+  EXPECT_EQ(ed.UI().NPopupLevels(), 1);
   ed.AnswerPopup({});
-  EXPECT_EQ(Open(ed), nullptr);
-  EXPECT_EQ(probe->selections, (std::vector<int>{4, 1, -1, -1, -1}));
-  EXPECT_FALSE(ed.UI().IsModalOpen());
+  ed.Key(EVirtualKey::Escape);
+  ed.Click(20, 20);
+  EXPECT_EQ(probe->selections, (std::vector<int>{4, 1, -1}));
+  // A second menu while one is open does not open, and its control is not called.
+  Open(ed);
+  Open(ed);
+  ed.AnswerPopup({0});
+  EXPECT_EQ(probe->selections, (std::vector<int>{4, 1, -1, 0}));
 }
 
 TEST_F(DialogsTest, PopupIsDrawnBelowItsAnchorAndKeysWork)
 {
   HeadlessEditor ed(dlg);
-  ed.OnModal(
-      [&](HeadlessEditor& e)
-      {
-        e.Frame();
-        // Too tall to fit below its anchor in this small editor: it stays inside the editor.
-        const IRECT first = e.UI().GetPopupItemRect(0, 0);
-        EXPECT_GE(first.T, 0.f);
-        EXPECT_LE(e.UI().GetPopupItemRect(0, 4).B, 100.f);
-        EXPECT_GT(e.Pixel(first.MW(), first.MH()).R, 30); // the menu's panel, not the background
-        e.Key(EVirtualKey::Down);                         // Green
-        e.Key(EVirtualKey::Down);                         // skips the disabled item and the separator: More
-        e.Key(EVirtualKey::Right);
-        EXPECT_EQ(e.UI().NPopupLevels(), 2);
-        e.Key(EVirtualKey::Down);
-        e.Key(EVirtualKey::Enter); // One
-      });
-  IPopupMenu* chosen = Open(ed);
-  ASSERT_NE(chosen, nullptr);
-  EXPECT_EQ(chosen->GetChosenItemIdx(), 0);
+  Open(ed);
+  ed.Frame();
+  // Too tall to fit below its anchor in this small editor: it stays inside the editor.
+  const IRECT first = ed.UI().GetPopupItemRect(0, 0);
+  EXPECT_GE(first.T, 0.f);
+  EXPECT_LE(ed.UI().GetPopupItemRect(0, 4).B, 100.f);
+  EXPECT_GT(ed.Pixel(first.MW(), first.MH()).R, 30); // the menu's panel, not the background
+  ed.Key(EVirtualKey::Down);                         // Green
+  ed.Key(EVirtualKey::Down);                         // skips the disabled item and the separator: More
+  ed.Key(EVirtualKey::Right);
+  EXPECT_EQ(ed.UI().NPopupLevels(), 2);
+  ed.Key(EVirtualKey::Down);
+  ed.Key(EVirtualKey::Enter); // One
+  ASSERT_NE(probe->selectedMenu, nullptr);
+  EXPECT_EQ(probe->selectedMenu->GetChosenItemIdx(), 0);
 }
 
 TEST_F(DialogsTest, RemovingControlsOrClosingWhileAPopupIsOpenCallsNobody)
 {
-  {
-    HeadlessEditor ed(dlg);
-    ed.OnModal([](HeadlessEditor& e) { e.UI().RemoveAllControls(); });
-    EXPECT_EQ(Open(ed), nullptr);
-  }
+  // The popup goes with its control and calls nothing back (a call would reach a deleted control,
+  // which the sanitizer builds catch); the pointer and keys reach nothing stale.
   HeadlessEditor ed(dlg);
-  ed.OnModal([](HeadlessEditor& e) { e.Close(); });
-  ProbeControl* p = probe;
-  EXPECT_EQ(ed.UI().CreatePopupMenu(*p, menu, p->mRECT), nullptr);
-  EXPECT_FALSE(ed.IsOpen());
+  Open(ed);
+  ed.UI().RemoveAllControls();
+  EXPECT_FALSE(ed.UI().IsModalOpen());
+  EXPECT_FALSE(ed.Platform().mHasKeyboardFocus);
+  ed.Click(20, 20);
+  ed.Key(EVirtualKey::Escape);
+  ed.Close();
+
+  HeadlessEditor again(dlg);
+  Open(again);
+  again.Close();
 }
 
 TEST_F(DialogsTest, PressOnAControlThatOpensAMenuEndsItsEdit)
 {
   HeadlessEditor ed(dlg);
   probe->onDown = [&] { Open(ed); };
-  ed.AnswerPopup({0});
   ed.Click(20, 20);
-  EXPECT_EQ(probe->selections, (std::vector<int>{0}));
   EXPECT_TRUE(dlg.EditsBalanced());
   EXPECT_EQ(log, (std::vector<std::string>{"p down"})); // the release went to the menu
+  ed.AnswerPopup({0});
+  EXPECT_EQ(probe->selections, (std::vector<int>{0}));
 }
 
-TEST_F(DialogsTest, MessageBoxReturnsTheAnswer)
+TEST_F(DialogsTest, MessageBoxesAnswerTheirHandlersOnceInTheOrderAsked)
 {
   HeadlessEditor ed(dlg);
+  std::vector<std::string> answers;
+  const auto ask = [&](const char* text, EMsgBoxType type)
+  {
+    ed.UI().ShowMessageBox(text, "Save preset", type,
+                           [&answers, text](EMsgBoxResult r)
+                           { answers.push_back(text + std::string(" ") + std::to_string(r)); });
+  };
+  ask("A preset named \"x\" already exists. Replace it?", kMB_YESNO);
+  // Asked while the first is open, the others wait their turn.
+  ask("Again?", kMB_YESNO);
+  ask("Dismissed", kMB_YESNO);
+  ask("Cancelled", kMB_OKCANCEL);
+  ed.UI().ShowMessageBox("could not write x", "Presets", kMB_OK);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(ed.Platform().mHasKeyboardFocus);
+  EXPECT_STREQ(ed.UI().GetMessageBoxText(), "A preset named \"x\" already exists. Replace it?");
+  // A click beside the buttons answers nothing.
+  ed.Click(5, 5);
   ed.AnswerMessageBox(kYES);
-  EXPECT_EQ(
-      ed.UI().ShowMessageBox("A preset named \"x\" already exists. Replace it?", "Save preset", kMB_YESNO),
-      kYES);
-  ed.AnswerMessageBox(kNO);
-  EXPECT_EQ(ed.UI().ShowMessageBox("Again?", "Save preset", kMB_YESNO), kNO);
-  // Dismissed: the answer that changes nothing.
-  EXPECT_EQ(ed.UI().ShowMessageBox("Dismissed", "", kMB_YESNO), kNO);
-  EXPECT_EQ(ed.UI().ShowMessageBox("Dismissed", "", kMB_OKCANCEL), kCANCEL);
-  EMsgBoxResult handled = kNoResult;
+  ed.Key(EVirtualKey::Enter); // the first button of the next box: Yes
+  ed.Key(EVirtualKey::Escape);
+  ed.Key(EVirtualKey::Escape);
+  EXPECT_STREQ(ed.UI().GetMessageBoxText(), "could not write x");
   ed.AnswerMessageBox(kOK);
-  ed.UI().ShowMessageBox("could not write x", "Presets", kMB_OK, [&](EMsgBoxResult r) { handled = r; });
-  EXPECT_EQ(handled, kOK);
-  ASSERT_EQ(ed.MessageBoxTexts().size(), 5u);
-  EXPECT_EQ(ed.MessageBoxTexts()[4], "could not write x");
+  EXPECT_EQ(answers, (std::vector<std::string>{"A preset named \"x\" already exists. Replace it? 6",
+                                               "Again? 6", "Dismissed 7", "Cancelled 2"}));
+  EXPECT_FALSE(ed.UI().IsModalOpen());
+  EXPECT_FALSE(ed.Platform().mHasKeyboardFocus);
+  ed.Key(EVirtualKey::Enter);
+  EXPECT_EQ(answers.size(), 4u);
+}
+
+TEST_F(DialogsTest, AMessageBoxAskedForWhileAPopupIsOpenWaitsForIt)
+{
+  HeadlessEditor ed(dlg);
+  int answered = 0;
+  Open(ed);
+  ed.UI().ShowMessageBox("Replace it?", "Save preset", kMB_YESNO, [&](EMsgBoxResult) { ++answered; });
+  EXPECT_EQ(ed.UI().GetMessageBoxText(), nullptr);
+  ed.AnswerPopup({0});
+  EXPECT_EQ(probe->selections, (std::vector<int>{0}));
+  EXPECT_STREQ(ed.UI().GetMessageBoxText(), "Replace it?");
+  // The editor closing first leaves it unanswered.
+  ed.Close();
+  EXPECT_EQ(answered, 0);
 }
 
 TEST_F(DialogsTest, TextEntryTypesConfirmsAndCancels)

@@ -118,7 +118,7 @@ public:
   {
     selections.push_back(menu ? menu->GetChosenItemIdx() : -1);
     selectedMenu = menu;
-    (void)valIdx;
+    selectedValIdx = valIdx;
   }
   void OnTextEntryCompletion(const char* str, int valIdx) override
   {
@@ -133,6 +133,7 @@ public:
   float dragSum[2] = {0.f, 0.f};
   std::vector<int> selections;
   IPopupMenu* selectedMenu = nullptr;
+  int selectedValIdx = -1;
   std::vector<std::string> completions;
   bool useDefaultCompletion = false;
 

@@ -126,6 +126,57 @@ TEST_F(TextTest, BrokenUtf8IsSkippedByteByByte)
   again.Frame();
 }
 
+TEST_F(TextTest, FitTextCutsWholeCharactersBeforeTheEllipsis)
+{
+  HeadlessEditor ed(dlg);
+  const IGraphics& g = ed.UI();
+  const IText style(11.f, COLOR_WHITE, "Roboto-Regular");
+  const std::string ellipsis = kEllipsis;
+  for (const std::string& name :
+       {std::string("Presenter microphone left"),
+        std::string("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+                    "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"), // é x 15
+        std::string("Mic \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82"
+                    "\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC")}) // € x 10
+  {
+    SCOPED_TRACE(name);
+    ASSERT_GT(g.MeasureText(style, name.c_str()), 63.f);
+    const std::string fitted = g.FitText(style, name, 63.f);
+    ASSERT_GT(fitted.size(), ellipsis.size());
+    ASSERT_EQ(fitted.substr(fitted.size() - ellipsis.size()), ellipsis);
+    EXPECT_LE(g.MeasureText(style, fitted.c_str()), 63.f);
+    // What is kept is a prefix of whole characters, and the longest that fits.
+    const std::string kept = fitted.substr(0, fitted.size() - ellipsis.size());
+    EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
+    EXPECT_EQ(NextUtf8Boundary(name, PrevUtf8Boundary(name, kept.size())), kept.size());
+    const std::string longer = name.substr(0, NextUtf8Boundary(name, kept.size())) + ellipsis;
+    EXPECT_GT(g.MeasureText(style, longer.c_str()), 63.f);
+  }
+
+  EXPECT_EQ(g.FitText(style, "Mic 1", 63.f), "Mic 1");
+  EXPECT_EQ(g.FitText(style, "", 63.f), "");
+  // Not even "…" fits: nothing.
+  EXPECT_EQ(g.FitText(style, "Presenter", 2.f), "");
+}
+
+TEST_F(TextTest, TextControlsShortenWhatDoesNotFit)
+{
+  dlg.layout = [](IGraphics& g)
+  {
+    g.LoadFont("RobotoCondensed-Bold", "RobotoCondensed-Bold.ttf");
+    g.AttachControl(new ITextControl(IRECT(28, 43, 120, 73), "KESTROVAN-MIXER",
+                                     IText(25.f, COLOR_WHITE, "RobotoCondensed-Bold", EAlign::Near)));
+  };
+  HeadlessEditor ed(dlg);
+  std::vector<IDrawCall> calls;
+  ed.UI().SetDrawRecorder(&calls);
+  ed.Frame();
+  ed.UI().SetDrawRecorder(nullptr);
+  ASSERT_EQ(calls.back().op, "DrawText");
+  EXPECT_EQ(calls.back().text, ed.UI().FitText(ed.UI().GetControl(0)->GetText(), "KESTROVAN-MIXER", 92.f));
+  EXPECT_TRUE(calls.back().text.ends_with(kEllipsis));
+}
+
 TEST(TextUtils, DecodesAndStepsThroughUtf8)
 {
   EXPECT_EQ(DecodeUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5"),

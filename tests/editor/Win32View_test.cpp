@@ -2,7 +2,6 @@
 // test's own, driven with real window messages. Under Wine's null graphics driver windows, messages
 // and window device contexts work; nothing is shown on a screen.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,13 +48,11 @@ const bool gOwnDesktop = []
   return desktop && SetThreadDesktop(desktop);
 }();
 
-// A thread timer whose callback runs inside whatever message loop is running: the way a test acts
-// while a modal dialog holds the thread.
-std::function<void()> gWhileModal;
-void CALLBACK RunWhileModal(HWND, UINT, UINT_PTR id, DWORD)
+// A thread timer of the host's own, as a DAW runs for its other windows: it counts its ticks.
+int gHostTicks = 0;
+void CALLBACK CountHostTick(HWND, UINT, UINT_PTR, DWORD)
 {
-  KillTimer(nullptr, id);
-  if (gWhileModal) gWhileModal();
+  ++gHostTicks;
 }
 
 // 0xRRGGBB from a GDI colour.
@@ -114,7 +111,6 @@ protected:
 
   void TearDown() override
   {
-    gWhileModal = nullptr;
     dlg.CloseWindow();
     if (IsWindow(host)) DestroyWindow(host);
     Pump(10);
@@ -335,28 +331,36 @@ TEST_F(Win32ViewTest, CursorShapesFollowTheEditor)
   EXPECT_EQ(GetCursor(), nullptr);
 }
 
-TEST_F(Win32ViewTest, PopupRunsModallyInsideTheHostsLoop)
+TEST_F(Win32ViewTest, PopupLeavesTheHostsLoopRunningUntilTheUserChooses)
 {
   Open();
-  // Answered by a click posted while the menu runs.
-  gWhileModal = [&]
-  {
-    const POINT item = MenuItemCentre(1);
-    PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(item.x, item.y));
-    PostMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(item.x, item.y));
-  };
-  SetTimer(nullptr, 0, 50, RunWhileModal);
   Click(150, 75);
+  ASSERT_TRUE(dlg.GetUI()->IsModalOpen());
+  EXPECT_EQ(GetFocus(), child); // the menu takes the keyboard
+  // The menu waits for the user; the host's loop and its timers go on meanwhile.
+  gHostTicks = 0;
+  const UINT_PTR hostTimer = SetTimer(nullptr, 0, 20, CountHostTick);
+  Pump(200);
+  KillTimer(nullptr, hostTimer);
+  EXPECT_GE(gHostTicks, 2);
+  EXPECT_TRUE(menuButton->selections.empty());
+
+  // Answered by a click the host's loop delivers.
+  const POINT item = MenuItemCentre(1);
+  PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(item.x, item.y));
+  PostMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(item.x, item.y));
+  Pump();
   EXPECT_EQ(menuButton->selections, (std::vector<int>{1}));
   EXPECT_FALSE(dlg.GetUI()->IsModalOpen());
   EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(GetFocus(), host);
 
-  // Escape pressed while the host has the keyboard reaches the menu, not the host.
+  // Escape, pressed while the menu has the keyboard, reaches the menu and not the host.
   now += 1.0;
-  gWhileModal = [&] { PostMessageW(host, WM_KEYDOWN, VK_ESCAPE, 1); };
-  SetTimer(nullptr, 0, 50, RunWhileModal);
   Click(150, 75);
+  PostKey(VK_ESCAPE);
   EXPECT_EQ(menuButton->selections, (std::vector<int>{1, -1}));
+  EXPECT_EQ(GetFocus(), host);
 }
 
 TEST_F(Win32ViewTest, ClosingDuringADragOrAnEntryLeavesNothingBehind)
@@ -404,14 +408,15 @@ TEST_F(Win32ViewTest, SurvivesClosingInsideAHandlerAndTheHostDestroyingItsWindow
   EXPECT_EQ(GetCapture(), nullptr);
   Pump();
 
-  // The host destroys its window while a menu runs: the menu ends, the editor closes later.
+  // The host destroys its window while a menu is open: the editor closes later, and the menu's
+  // control is never called.
   Open();
-  gWhileModal = [&] { DestroyWindow(host); };
-  SetTimer(nullptr, 0, 50, RunWhileModal);
   Send(WM_LBUTTONDOWN, MK_LBUTTON, 150, 75);
+  ASSERT_TRUE(dlg.GetUI()->IsModalOpen());
+  DestroyWindow(host);
   EXPECT_FALSE(IsWindow(child));
-  EXPECT_EQ(menuButton->selections, (std::vector<int>{-1}));
   Pump();
+  EXPECT_TRUE(menuButton->selections.empty());
   dlg.CloseWindow();
 }
 

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,8 +49,6 @@ class XvfbEnvironment : public ::testing::Environment
 public:
   void SetUp() override
   {
-    // One test plays a second client from a thread of its own.
-    XInitThreads();
     const std::string error = mXvfb.Start();
     ASSERT_TRUE(error.empty()) << error;
   }
@@ -79,7 +76,7 @@ public:
   }
 };
 
-// Opens a two-item menu on a press; the menu runs modally inside the window.
+// Opens a two-item menu on a press; the choice arrives later, through OnPopupMenuSelection.
 class MenuButton : public IControl
 {
 public:
@@ -364,9 +361,9 @@ struct X11ViewTest : ::testing::Test
     return pixel;
   }
 
-  void ClickAt(int x, int y) { ClickAt(display, Child(), x, y); }
+  void ClickAt(int x, int y) { kmtest::SendClick(display, Child(), x, y); }
 
-  static void ClickAt(Display* d, Window child, int x, int y) { kmtest::SendClick(d, child, x, y); }
+  void PressKey(KeySym sym) { kmtest::SendKey(display, Child(), sym); }
 };
 
 TEST_F(X11ViewTest, AttachesPaintsTogglesOnceAndFollowsAHostResize)
@@ -409,26 +406,47 @@ TEST_F(X11ViewTest, AttachesPaintsTogglesOnceAndFollowsAHostResize)
   EXPECT_EQ(handler.edits.size(), 6u);
 }
 
-TEST_F(X11ViewTest, PopupRunsModallyInsideTheWindow)
+TEST_F(X11ViewTest, PopupLeavesTheHostsLoopRunningUntilTheUserChooses)
 {
+  // A timer of the host's own, as a DAW runs for its other windows.
+  struct : Linux::ITimerHandler
+  {
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+      *obj = nullptr;
+      return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    void PLUGIN_API onTimer() override { ++ticks; }
+    int ticks = 0;
+  } hostTimer;
   ASSERT_TRUE(Attach());
+  loop.registerTimer(&hostTimer, 20);
   loop.Pump(100);
-  // While the menu runs (inside the host's event callback), another client clicks its second item:
-  // 4 units of padding below the button, then 20 per item.
-  const Window child = Child();
-  std::thread user(
-      [child]
-      {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        Display* other = XOpenDisplay(nullptr);
-        ClickAt(other, child, 20, 20 + 4 + 20 + 10);
-        XCloseDisplay(other);
-      });
+
   ClickAt(10, 10);
-  loop.Pump(1000);
-  user.join();
+  loop.Pump(100);
+  ASSERT_TRUE(plug->GetUI()->IsModalOpen());
+  // The menu waits for the user; the host's loop and its timers go on meanwhile.
+  const int ticksBefore = hostTimer.ticks;
+  loop.Pump(200);
+  EXPECT_GE(hostTimer.ticks - ticksBefore, 2);
+  EXPECT_EQ(plug->chosen, -2);
+
+  // The second item: 4 units of padding below the button, then 20 per item.
+  ClickAt(20, 20 + 4 + 20 + 10);
+  loop.Pump(100);
   EXPECT_EQ(plug->chosen, 1);
   EXPECT_FALSE(plug->GetUI()->IsModalOpen());
+
+  // Escape, sent to the window, dismisses it.
+  ClickAt(10, 10);
+  loop.Pump(100);
+  PressKey(XK_Escape);
+  loop.Pump(100);
+  EXPECT_EQ(plug->chosen, -1);
+  loop.unregisterTimer(&hostTimer);
 }
 
 TEST_F(X11ViewTest, TextEntryTakesKeysFromTheWindow)
@@ -437,18 +455,8 @@ TEST_F(X11ViewTest, TextEntryTakesKeysFromTheWindow)
   loop.Pump(100);
   ClickAt(180, 10);
   loop.Pump(100);
-  const Window child = Child();
   for (KeySym sym : {XK_4, XK_2, XK_period, XK_5, XK_BackSpace, XK_Return})
-  {
-    XEvent e{};
-    e.xkey.type = KeyPress;
-    e.xkey.display = display;
-    e.xkey.window = child;
-    e.xkey.keycode = XKeysymToKeycode(display, sym);
-    e.xkey.same_screen = True;
-    XSendEvent(display, child, False, KeyPressMask, &e);
-  }
-  XFlush(display);
+    PressKey(sym);
   loop.Pump(200);
   EXPECT_EQ(plug->confirmed, "42.");
 }

@@ -1,17 +1,20 @@
 // The whole editor through the test host, driven only through the VST3 interfaces: the view opens in
 // a real X11 window of the host's under an Xvfb of the test's own, paints, takes a click on the Bypass
-// pill as X events and closes cleanly.
+// pill as X events and closes cleanly; its menus and message boxes leave the host's loop running.
 
 #include <dlfcn.h>
 
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "tests/host/BundleFixture.h"
 #include "tests/host/EditorViewChecks.h"
+#include "tests/plugin/PresetTestFolder.h"
 #include "tests/support/Xvfb.h"
 #include "tools/host/EditorView.h"
+#include "tools/host/HostObject.h"
 
 // After everything else: the X11 headers' macros (None, Bool, ...) clash with names there.
 #include <X11/Xlib.h>
@@ -86,14 +89,89 @@ protected:
     return static_cast<int>(colours.size());
   }
 
+  // Opens the view in a host window sized as a DAW sizes it before attaching, and waits until it has
+  // painted; null, with the failure reported, when it does not open.
+  std::unique_ptr<kmhost::EditorView> OpenPainted(kmhost::Instance& instance)
+  {
+    ReadSizeBeforeOpening(instance, sizeBeforeOpening);
+    if (HasFatalFailure()) return nullptr;
+    CreateParent(sizeBeforeOpening.getWidth(), sizeBeforeOpening.getHeight());
+    std::string error;
+    auto view = kmhost::EditorView::Open(instance, parent, error);
+    if (!view)
+    {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    // Painted: most of the window is the editor's, not the host's background.
+    const Window child = PluginWindow();
+    const int width = view->Size().getWidth(), height = view->Size().getHeight();
+    EXPECT_TRUE(view->PumpUntil([&] { return SampledColours(child, width, height) >= kPaintedColours; }))
+        << SampledColours(child, width, height) << " colours painted";
+    return view;
+  }
+
   static std::unique_ptr<kmtest::Xvfb> xvfb;
   static std::string startError;
   Display* display = nullptr;
   Window parent = 0;
+  ViewRect sizeBeforeOpening;
 };
 
 std::unique_ptr<kmtest::Xvfb> EditorViewTest::xvfb;
 std::string EditorViewTest::startError;
+
+// A timer of the host's own on its run loop, as a DAW runs for its other windows.
+class HostTimer : public kmhost::HostObject<Linux::ITimerHandler>
+{
+public:
+  void PLUGIN_API onTimer() override { ++ticks; }
+  int ticks = 0;
+};
+
+// The view's window inside the host's, stepped by the host's run loop.
+class X11HostWindow : public HostWindow
+{
+public:
+  X11HostWindow(Display* display, Window window, std::unique_ptr<kmhost::EditorView> view,
+                kmhost::RunLoop& loop)
+      : mDisplay(display), mWindow(window), mView(std::move(view)), mLoop(loop),
+        mTimer(kmhost::MakeHostObject<HostTimer>())
+  {
+    mLoop.registerTimer(mTimer, 20); // the idle period
+  }
+  ~X11HostWindow() override { mLoop.unregisterTimer(mTimer); }
+
+  void Click(int x, int y) override { kmtest::SendClick(mDisplay, mWindow, x, y); }
+  void Type(const std::string& lowerCaseLetters) override
+  {
+    for (char c : lowerCaseLetters)
+      kmtest::SendKey(mDisplay, mWindow, XStringToKeysym(std::string(1, c).c_str()));
+  }
+  void PressEnter() override { kmtest::SendKey(mDisplay, mWindow, XK_Return); }
+  unsigned PixelAt(int x, int y) override
+  {
+    XImage* image = XGetImage(mDisplay, mWindow, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0xFFFFFFFF;
+    const auto pixel = static_cast<unsigned>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixel;
+  }
+  void Turn() override
+  {
+    // The events sent so far have reached the plug-in's connection.
+    XSync(mDisplay, False);
+    mView->Pump();
+  }
+  int HostTimerTicks() const override { return mTimer->ticks; }
+
+private:
+  Display* mDisplay;
+  Window mWindow;
+  std::unique_ptr<kmhost::EditorView> mView;
+  kmhost::RunLoop& mLoop;
+  IPtr<HostTimer> mTimer;
+};
 
 TEST_F(EditorViewTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
 {
@@ -103,26 +181,16 @@ TEST_F(EditorViewTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   const int timersBefore = loop.TimerCount();
   const int handlersBefore = loop.EventHandlerCount();
 
-  ViewRect size;
-  ASSERT_NO_FATAL_FAILURE(ReadSizeBeforeOpening(*instance, size));
-  CreateParent(size.getWidth(), size.getHeight());
-
-  std::string error;
-  auto view = kmhost::EditorView::Open(*instance, parent, error);
-  ASSERT_TRUE(view) << error;
+  auto view = OpenPainted(*instance);
+  ASSERT_TRUE(view);
   EXPECT_GT(loop.TimerCount(), timersBefore);
   const Window child = PluginWindow();
   ASSERT_NE(child, 0u);
-  const int width = view->Size().getWidth(), height = view->Size().getHeight();
-
-  // Painted: most of the window is the editor's, not the host's background.
-  EXPECT_TRUE(view->PumpUntil([&] { return SampledColours(child, width, height) >= kPaintedColours; }))
-      << SampledColours(child, width, height) << " colours painted";
 
   // One click on the Bypass pill is exactly one edit of the bypass parameter.
   instance->Handler().Clear();
   // Xvfb reports 96 dots per inch: the editor draws at scale 1, its own size.
-  ASSERT_EQ(width, size.getWidth());
+  ASSERT_EQ(view->Size().getWidth(), sizeBeforeOpening.getWidth());
   kmtest::SendClick(display, child, kBypassX, kBypassY);
   ExpectOneBypassEdit(*view, *instance);
 
@@ -133,6 +201,22 @@ TEST_F(EditorViewTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   view.reset();
   XSync(display, False);
   EXPECT_EQ(PluginWindow(), 0u);
+}
+
+TEST_F(EditorViewTest, MenusAndMessageBoxesLeaveTheHostsLoopRunning)
+{
+  PresetTestFolder folder;
+  // No update check of these instances reaches for the network.
+  std::filesystem::create_directories(folder.Path() / "Morvathine");
+  std::ofstream(folder.Path() / "Morvathine" / "updates-off");
+  ExpectDialogsLeaveTheHostsLoopRunning(*host, folder.Path(),
+                                        [&](kmhost::Instance& mixer) -> std::unique_ptr<HostWindow>
+                                        {
+                                          auto view = OpenPainted(mixer);
+                                          if (!view) return nullptr;
+                                          return std::make_unique<X11HostWindow>(
+                                              display, PluginWindow(), std::move(view), *host->Loop());
+                                        });
 }
 
 } // namespace

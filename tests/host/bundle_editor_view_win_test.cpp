@@ -1,6 +1,7 @@
 // The whole editor through the test host on Windows, driven only through the VST3 interfaces: the view
 // opens in a real Win32 window of the host's (under Wine's null graphics driver, which keeps window
-// pictures in memory), paints, takes a click on the Bypass pill as window messages and closes cleanly.
+// pictures in memory), paints, takes a click on the Bypass pill as window messages and closes cleanly;
+// its menus and message boxes leave the host's message loop running.
 
 #include <memory>
 #include <set>
@@ -8,7 +9,9 @@
 
 #include "tests/host/BundleFixture.h"
 #include "tests/host/EditorViewChecks.h"
+#include "tests/plugin/PresetTestFolder.h"
 #include "tools/host/EditorView.h"
+#include "tools/host/MessagePump.h"
 
 #include <windows.h>
 
@@ -19,6 +22,54 @@ using namespace editorview;
 
 constexpr wchar_t kHostClass[] = L"KmBundleHostWindow";
 constexpr COLORREF kParentBackground = RGB(0x12, 0x34, 0x56);
+
+// Ticks of a timer of the host's own on this thread, as a DAW runs for its other windows.
+int gHostTicks = 0;
+void CALLBACK CountHostTick(HWND, UINT, UINT_PTR, DWORD)
+{
+  ++gHostTicks;
+}
+
+// The view's window inside the host's, stepped by the host's message loop.
+class Win32HostWindow : public HostWindow
+{
+public:
+  Win32HostWindow(HWND window, std::unique_ptr<kmhost::EditorView> view, kmhost::Host& host)
+      : mWindow(window), mView(std::move(view)), mHost(host),
+        mTimer(SetTimer(nullptr, 0, kmhost::kIdlePeriodMs, CountHostTick))
+  {
+    gHostTicks = 0;
+  }
+  ~Win32HostWindow() override { KillTimer(nullptr, mTimer); }
+
+  void Click(int x, int y) override
+  {
+    PostMessageW(mWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(mWindow, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+  void Type(const std::string& lowerCaseLetters) override
+  {
+    for (char c : lowerCaseLetters)
+      PostMessageW(mWindow, WM_CHAR, static_cast<WPARAM>(c), 1);
+  }
+  void PressEnter() override { PostMessageW(mWindow, WM_KEYDOWN, VK_RETURN, 1); }
+  unsigned PixelAt(int x, int y) override
+  {
+    HDC dc = GetDC(mWindow);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(mWindow, dc);
+    return (static_cast<unsigned>(GetRValue(c)) << 16) | (static_cast<unsigned>(GetGValue(c)) << 8) |
+           GetBValue(c);
+  }
+  void Turn() override { mHost.Idle(1); }
+  int HostTimerTicks() const override { return gHostTicks; }
+
+private:
+  HWND mWindow;
+  std::unique_ptr<kmhost::EditorView> mView;
+  kmhost::Host& mHost;
+  UINT_PTR mTimer;
+};
 
 class EditorViewWinTest : public BundleTest
 {
@@ -73,8 +124,31 @@ protected:
     return static_cast<int>(colours.size());
   }
 
+  // Opens the view in a host window sized as a DAW sizes it before attaching, and waits until it has
+  // painted; null, with the failure reported, when it does not open.
+  std::unique_ptr<kmhost::EditorView> OpenPainted(kmhost::Instance& instance)
+  {
+    ReadSizeBeforeOpening(instance, sizeBeforeOpening);
+    if (HasFatalFailure()) return nullptr;
+    CreateParent(sizeBeforeOpening.getWidth(), sizeBeforeOpening.getHeight());
+    std::string error;
+    auto view = kmhost::EditorView::Open(instance, reinterpret_cast<uintptr_t>(parent), error);
+    if (!view)
+    {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    // Painted: most of the window is the editor's, not the host's background.
+    const HWND child = PluginWindow();
+    const int width = view->Size().getWidth(), height = view->Size().getHeight();
+    EXPECT_TRUE(view->PumpUntil([&] { return SampledColours(child, width, height) >= kPaintedColours; }))
+        << SampledColours(child, width, height) << " colours painted";
+    return view;
+  }
+
   HBRUSH background = nullptr;
   HWND parent = nullptr;
+  ViewRect sizeBeforeOpening;
 };
 
 TEST_F(EditorViewWinTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
@@ -82,25 +156,15 @@ TEST_F(EditorViewWinTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   auto instance = NewInstance();
   ASSERT_TRUE(instance);
 
-  ViewRect size;
-  ASSERT_NO_FATAL_FAILURE(ReadSizeBeforeOpening(*instance, size));
-  CreateParent(size.getWidth(), size.getHeight());
-
-  std::string error;
-  auto view = kmhost::EditorView::Open(*instance, reinterpret_cast<uintptr_t>(parent), error);
-  ASSERT_TRUE(view) << error;
+  auto view = OpenPainted(*instance);
+  ASSERT_TRUE(view);
   const HWND child = PluginWindow();
   ASSERT_NE(child, nullptr);
-  const int width = view->Size().getWidth(), height = view->Size().getHeight();
-
-  // Painted: most of the window is the editor's, not the host's background.
-  EXPECT_TRUE(view->PumpUntil([&] { return SampledColours(child, width, height) >= kPaintedColours; }))
-      << SampledColours(child, width, height) << " colours painted";
 
   // One click on the Bypass pill, delivered by the host's loop, is exactly one edit of the bypass.
   instance->Handler().Clear();
   // Without a content scale from the host the editor draws at scale 1, its own size.
-  ASSERT_EQ(width, size.getWidth());
+  ASSERT_EQ(view->Size().getWidth(), sizeBeforeOpening.getWidth());
   PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kBypassX, kBypassY));
   PostMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(kBypassX, kBypassY));
   ExpectOneBypassEdit(*view, *instance);
@@ -110,6 +174,19 @@ TEST_F(EditorViewWinTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
   view.reset();
   EXPECT_FALSE(IsWindow(child));
   EXPECT_EQ(PluginWindow(), nullptr);
+}
+
+TEST_F(EditorViewWinTest, MenusAndMessageBoxesLeaveTheHostsLoopRunning)
+{
+  PresetTestFolder folder;
+  ExpectDialogsLeaveTheHostsLoopRunning(*host, folder.Path(),
+                                        [&](kmhost::Instance& mixer) -> std::unique_ptr<HostWindow>
+                                        {
+                                          auto view = OpenPainted(mixer);
+                                          if (!view) return nullptr;
+                                          return std::make_unique<Win32HostWindow>(PluginWindow(),
+                                                                                   std::move(view), *host);
+                                        });
 }
 
 } // namespace

@@ -213,17 +213,26 @@ TEST(EditorLayout, PresetMessagesAreMessageBoxesOnlyWhileTheEditorIsOpen)
 {
   PlugPtr plug = MakePlug();
   EXPECT_EQ(plug->mPresetMessages, nullptr);
+  int yes = 0;
   {
     HeadlessEditor editor(*plug);
     ASSERT_NE(plug->mPresetMessages, nullptr);
+    PresetMessages& messages = *plug->mPresetMessages;
+    messages.ShowMessage("Load preset", "Could not load it.");
+    // Asked while the message is open, the question waits for it; its answer comes later.
+    messages.AskYesNo("Save preset", "Replace it?", [&] { ++yes; });
+    EXPECT_STREQ(editor.UI().GetMessageBoxText(), "Could not load it.");
     editor.AnswerMessageBox(kOK);
-    plug->mPresetMessages->ShowMessage("Load preset", "Could not load it.");
+    EXPECT_STREQ(editor.UI().GetMessageBoxText(), "Replace it?");
+    EXPECT_EQ(yes, 0);
     editor.AnswerMessageBox(kYES);
-    EXPECT_TRUE(plug->mPresetMessages->AskYesNo("Save preset", "Replace it?"));
+    EXPECT_EQ(yes, 1);
+    messages.AskYesNo("Save preset", "Replace it?", [&] { ++yes; });
     editor.AnswerMessageBox(kNO);
-    EXPECT_FALSE(plug->mPresetMessages->AskYesNo("Save preset", "Replace it?"));
-    EXPECT_EQ(editor.MessageBoxTexts().size(), 3u);
+    // A question still open when the editor closes is never answered.
+    messages.AskYesNo("Save preset", "Replace it?", [&] { ++yes; });
   }
+  EXPECT_EQ(yes, 1);
   EXPECT_EQ(plug->mPresetMessages, nullptr);
 }
 

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "editor/EditorTags.h"
 #include "editor/controls/GroupStripsControl.h"
 #include "editor/controls/PresetBarControl.h"
 #include "framework/igraphics/HeadlessEditor.h"
+#include "framework/igraphics/TextUtils.h"
+#include "tests/editor/controls/DrawProbe.h"
 #include "tests/plugin/PluginFixture.h"
 #include "tools/host/ComponentHandler.h"
 
@@ -128,23 +133,16 @@ TEST(EditorViews, AnAccentRebuildCancelsAnOpenTextEntryAndOutlivesAnOpenMenu)
   editor.Key(EVirtualKey::Enter);
   EXPECT_TRUE(handler->Events().empty());
 
-  // A rebuild while the settings menu is open (a host whose timer runs inside the menu's loop): the
-  // menu's control is gone when it returns and is not called back, and the pointer keeps working.
+  // A rebuild while the settings menu is open (the idle tick goes on while a menu waits for the
+  // user): the menu goes with its control, nobody is called back, and the pointer keeps working.
   auto& bar = dynamic_cast<PresetBarControl&>(*editor.UI().GetControl(FindPresetBar(editor.UI())));
   const IRECT settings = bar.GetZoneRects()[PresetBarControl::kZoneSettings - 1];
-  bool rebuiltInsideTheMenu = false;
-  editor.OnModal(
-      [&](HeadlessEditor& e)
-      {
-        rebuiltInsideTheMenu = e.UI().NPopupLevels() == 1;
-        plug->mAccentChanged.store(true);
-        plug->OnIdle();
-      });
   editor.Click(settings.MW(), settings.MH());
-  editor.OnModal(nullptr);
-  EXPECT_TRUE(rebuiltInsideTheMenu);
-  editor.Frame();
+  ASSERT_EQ(editor.UI().NPopupLevels(), 1);
+  plug->mAccentChanged.store(true);
+  plug->OnIdle();
   EXPECT_EQ(editor.UI().NPopupLevels(), 0);
+  editor.Frame();
   editor.Click(235, 348); // the group letter "C"
   EXPECT_EQ(plug->GetParam(kParamGroup)->Value(), 2.0);
 }
@@ -165,6 +163,46 @@ TEST(EditorViews, ThePresetBarIsRedrawnWhenThePresetHasJustBecomeModified)
   editor.Frame();
   plug->OnIdle(); // still modified: nothing new to show
   EXPECT_FALSE(bar.IsDirty());
+}
+
+TEST(EditorViews, NoTextSpillsOutOfItsRectangle)
+{
+  // An update on offer narrows the title; the track's and the preset's names are long.
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::temp_directory_path() / ("km-editor-texts-" + std::to_string(std::random_device{}()));
+  morvathine::updates::UpdateCheckConfig config;
+  config.productSlug = "kestrovan-mixer";
+  config.currentVersion = "1.0.0";
+  config.dataFolder = folder;
+  config.now = [] { return std::int64_t{1700000000}; };
+  auto check = std::make_shared<morvathine::updates::UpdateCheck>(std::move(config));
+  ASSERT_TRUE(check->WriteState(
+      {1700000000, R"({"kestrovan-mixer":{"version":"1.2.0","page":"/downloads/kestrovan-mixer"}})"}));
+  check->Refresh();
+
+  for (const bool meters : {false, true})
+  {
+    SCOPED_TRACE(meters ? "METERS" : "CONTROLS");
+    PlugPtr plug = MakePlug();
+    plug->mUpdateCheck = check;
+    plug->mMetersView = meters;
+    plug->mTrackLabel.Set("#12: Guest microphone at the left end of the stage");
+    plug->SetCurrentPreset("Panel of four guests with a moderator in the middle", false);
+    HeadlessEditor editor(*plug);
+    plug->RefreshEditor();
+    plug->ShowStatusLine();
+    bool titleShortened = false;
+    for (const IDrawCall& c : km_test::RecordFrame(editor))
+    {
+      if (c.op != "DrawText") continue;
+      const IText style(c.args[0], c.color, c.font.c_str());
+      EXPECT_LE(editor.UI().MeasureText(style, c.text.c_str()), c.rect.W() + 0.01f) << c.text;
+      titleShortened |= c.text.rfind("#12: Guest", 0) == 0 && c.text.ends_with(kEllipsis);
+    }
+    EXPECT_TRUE(titleShortened);
+  }
+  fs::remove_all(folder);
 }
 
 } // namespace

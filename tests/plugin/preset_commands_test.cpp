@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -27,8 +28,8 @@ using morvathine::presets::PresetEntry;
 using Steinberg::tresult;
 using Steinberg::Vst::ParamID;
 
-// Stands in for the open editor: keeps every message and question and answers from a script (No
-// once the script has run out).
+// Stands in for the open editor: keeps every message and question; the questions stay open until the
+// test answers them, as a user does some time after they were asked.
 class ScriptedEditor final : public PresetMessages
 {
 public:
@@ -39,20 +40,27 @@ public:
   };
   std::vector<Box> messages;
   std::vector<Box> questions;
-  std::deque<bool> answers;
 
   void ShowMessage(const std::string& caption, const std::string& text) override
   {
     messages.push_back({caption, text});
   }
-  bool AskYesNo(const std::string& caption, const std::string& text) override
+  void AskYesNo(const std::string& caption, const std::string& text, std::function<void()> onYes) override
   {
     questions.push_back({caption, text});
-    if (answers.empty()) return false;
-    const bool answer = answers.front();
-    answers.pop_front();
-    return answer;
+    openQuestions.push_back(std::move(onYes));
   }
+  // Answers the oldest open question.
+  void Answer(bool yes)
+  {
+    ASSERT_FALSE(openQuestions.empty());
+    const std::function<void()> onYes = std::move(openQuestions.front());
+    openQuestions.pop_front();
+    if (yes) onYes();
+  }
+
+private:
+  std::deque<std::function<void()>> openQuestions;
 };
 
 // The host's side of parameter edits.
@@ -344,7 +352,7 @@ TEST_F(Presets, DamagedPresetsChangeNothing)
       {"the magic alone", "Magic.qvpreset", PresetText("Magic", cut(4)), damaged},
       {"a negative value count", "Negative.qvpreset", PresetText("Negative", negativeCount), damaged},
       {"no magic", "Foreign.qvpreset", PresetText("Foreign", noMagic),
-       "Could not load the preset: it does not hold an Kestrovan-mixer state."},
+       "Could not load the preset: it does not hold a Kestrovan-mixer state."},
       {"over 1 MiB", "Big.qvpreset", oversized,
        "Could not load the preset: not an Kestrovan-mixer preset: Big.qvpreset"},
       {"UTF-16 text", "Wide.qvpreset", utf16,
@@ -491,10 +499,13 @@ TEST_F(Presets, SavingOverAnotherPresetAsksAtTheNextIdleTick)
 
   SavePresetAs(*plug, "Other");
   EXPECT_TRUE(editor.questions.empty()); // not from inside the click
-  editor.answers = {false};
   plug->OnTimer();
   const ScriptedEditor::Box question{"Save preset", "A preset named \"Other\" already exists. Replace it?"};
   EXPECT_EQ(editor.questions, std::vector<ScriptedEditor::Box>{question});
+  // While the question is open the idle tick goes on and asks nothing more.
+  plug->OnTimer();
+  EXPECT_EQ(editor.questions.size(), 1u);
+  editor.Answer(false);
   EXPECT_EQ(plug->CurrentPresetName(), "Mine");
   EXPECT_EQ(morvathine::files::ReadSmallFile(otherFile), otherText);
 
@@ -506,13 +517,15 @@ TEST_F(Presets, SavingOverAnotherPresetAsksAtTheNextIdleTick)
   EXPECT_FALSE(plug->mDeferredSaveName.has_value());
   EXPECT_EQ(morvathine::files::ReadSmallFile(otherFile), otherText);
 
-  // Two requests within one idle period: one question, for the second name.
+  // Two requests within one idle period: one question, for the second name; the save waits for Yes.
   editor.questions.clear();
-  editor.answers = {true};
   SavePresetAs(*plug, "Third");
   SavePresetAs(*plug, "Other");
   plug->OnTimer();
   EXPECT_EQ(editor.questions, std::vector<ScriptedEditor::Box>{question});
+  EXPECT_EQ(plug->CurrentPresetName(), "Mine");
+  EXPECT_EQ(morvathine::files::ReadSmallFile(otherFile), otherText);
+  editor.Answer(true);
   EXPECT_EQ(plug->CurrentPresetName(), "Other");
   EXPECT_TRUE(editor.messages.empty());
   EXPECT_EQ(WeightSavedIn("Other"), 5.0);

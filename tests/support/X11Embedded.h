@@ -1,6 +1,6 @@
 #pragma once
-// The plug-in's window embedded in a host window, as a test finds and clicks it. Include after every
-// other header: the X11 headers' macros clash with names there.
+// The plug-in's window embedded in a host window, as a test finds it, clicks it and types into it.
+// Include after every other header: the X11 headers' macros clash with names there.
 
 #include <X11/Xlib.h>
 
@@ -35,6 +35,19 @@ inline void SendClick(Display* display, Window window, int x, int y)
     e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
     XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
   }
+  XFlush(display);
+}
+
+// A key press as the window with the keyboard focus receives it.
+inline void SendKey(Display* display, Window window, KeySym sym)
+{
+  XEvent e{};
+  e.xkey.type = KeyPress;
+  e.xkey.display = display;
+  e.xkey.window = window;
+  e.xkey.keycode = XKeysymToKeycode(display, sym);
+  e.xkey.same_screen = True;
+  XSendEvent(display, window, False, KeyPressMask, &e);
   XFlush(display);
 }
 

@@ -18,7 +18,6 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 #include <dlfcn.h>
-#include <poll.h>
 
 namespace iplug
 {
@@ -293,29 +292,6 @@ public:
       XEvent event;
       XNextEvent(mDisplay, &event);
       Handle(event);
-    }
-  }
-
-  // Events and frames of this window only, until the dialog is done; the host's own loop waits.
-  void RunModal(const std::function<bool()>& done) override
-  {
-    using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::microseconds(1000000 / std::max(1, mGraphics.FPS()));
-    auto nextFrame = Clock::now();
-    while (!done() && !mDestroyed)
-    {
-      ProcessEvents();
-      if (done() || mDestroyed) break;
-      if (Clock::now() >= nextFrame)
-      {
-        mGraphics.OnPlatformFrame();
-        nextFrame = Clock::now() + period;
-      }
-      const auto wait =
-          std::chrono::duration_cast<std::chrono::milliseconds>(nextFrame - Clock::now()).count();
-      pollfd fd{ConnectionNumber(mDisplay), POLLIN, 0};
-      if (XPending(mDisplay) == 0 && poll(&fd, 1, static_cast<int>(std::max<long long>(0, wait))) < 0) break;
-      if (fd.revents & (POLLERR | POLLHUP)) break;
     }
   }
 

@@ -27,8 +27,6 @@ using igraphics::IRECT;
 
 constexpr wchar_t kClassName[] = L"IGraphicsWindow";
 constexpr UINT_PTR kFrameTimerId = 1;
-// A modal loop looks at its end condition at least this often, even when no message comes.
-constexpr DWORD kModalWaitMs = 50;
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -115,12 +113,6 @@ IMouseMod ModFromWParam(WPARAM wParam)
                    (wParam & MK_CONTROL) != 0, KeyHeld(VK_MENU));
 }
 
-bool IsPointerMessage(UINT msg)
-{
-  return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST && msg != WM_MOUSEWHEEL) ||
-         (msg >= WM_NCMOUSEMOVE && msg <= WM_NCXBUTTONDBLCLK) || msg == WM_MOUSEHOVER;
-}
-
 class Win32Window : public igraphics::IPlatformWindow
 {
 public:
@@ -199,37 +191,6 @@ public:
   {
     if (mHwnd && !mDestroyed && GetFocus() == mHwnd) ReturnFocus();
     mFocusBefore = nullptr;
-  }
-
-  // The thread's messages until the dialog is done or the window is gone, as in any modal loop of a
-  // Windows program, but the host's windows take no pointer input meanwhile (the dialog is modal),
-  // and keys and the wheel go to the dialog. The host's windows still paint and its timers run.
-  void RunModal(const std::function<bool()>& done) override
-  {
-    while (!done() && mHwnd && !mDestroyed)
-    {
-      MSG msg;
-      if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-      {
-        MsgWaitForMultipleObjectsEx(0, nullptr, kModalWaitMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        continue;
-      }
-      if (msg.message == WM_QUIT)
-      {
-        // The host's own loop ends the program: leave it the message.
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return;
-      }
-      const bool ours = msg.hwnd == mHwnd;
-      if (!ours && IsPointerMessage(msg.message)) continue;
-      if (!ours && (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR ||
-                    msg.message == WM_MOUSEWHEEL))
-        msg.hwnd = mHwnd;
-      else if (!ours && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST)
-        continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
   }
 
   // The window procedure of this window. After a call into IGraphics this object may be gone (the

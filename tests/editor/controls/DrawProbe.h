@@ -22,7 +22,7 @@ inline std::vector<iplug::igraphics::IDrawCall> RecordFrame(iplug::igraphics::He
 }
 
 // Each item of an open popup level as its text, with "[x] " before a checked item and "---" for a
-// separator. Call it from a HeadlessEditor modal script.
+// separator, while the popup is open.
 inline std::vector<std::string> PopupItems(iplug::igraphics::HeadlessEditor& ed, int level = 0)
 {
   using namespace iplug::igraphics;

@@ -132,39 +132,6 @@ TEST_F(GroupStripsTest, DragAndWheelScrollWithinRange)
   EXPECT_FLOAT_EQ(strips->mScroll, 0.f);
 }
 
-TEST_F(GroupStripsTest, FitNameCutsWholeCharactersBeforeTheEllipsis)
-{
-  HeadlessEditor ed(dlg);
-  const IGraphics& g = ed.UI();
-  const IText& style = strips->mNameText;
-  const std::string ellipsis = "\xE2\x80\xA6";
-  for (const std::string& name :
-       {std::string("Presenter microphone left"),
-        std::string("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
-                    "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"), // é x 15
-        std::string("Mic \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82"
-                    "\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC")}) // € x 10
-  {
-    SCOPED_TRACE(name);
-    ASSERT_GT(g.MeasureText(style, name.c_str()), 63.f);
-    const std::string fitted = GroupStripsControl::FitName(g, style, name, 63.f);
-    ASSERT_GT(fitted.size(), ellipsis.size());
-    ASSERT_EQ(fitted.substr(fitted.size() - ellipsis.size()), ellipsis);
-    EXPECT_LE(g.MeasureText(style, fitted.c_str()), 63.f);
-    // What is kept is a prefix of whole characters, and the longest that fits.
-    const std::string kept = fitted.substr(0, fitted.size() - ellipsis.size());
-    EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
-    EXPECT_EQ(NextUtf8Boundary(name, PrevUtf8Boundary(name, kept.size())), kept.size());
-    const std::string longer = name.substr(0, NextUtf8Boundary(name, kept.size())) + ellipsis;
-    EXPECT_GT(g.MeasureText(style, longer.c_str()), 63.f);
-  }
-
-  EXPECT_EQ(GroupStripsControl::FitName(g, style, "Mic 1", 63.f), "Mic 1");
-  EXPECT_EQ(GroupStripsControl::FitName(g, style, "", 63.f), "");
-  // Not even "…" fits: nothing is drawn.
-  EXPECT_EQ(GroupStripsControl::FitName(g, style, "Presenter", 2.f), "");
-}
-
 TEST_F(GroupStripsTest, StripsShowColourLampBarAndNumber)
 {
   HeadlessEditor ed(dlg);

@@ -207,35 +207,29 @@ TEST_F(PresetBarTest, WithoutPresetsTheArrowsAreDimAndNothingOpens)
   for (int zone : {1, 2, 3})
     ClickZone(ed, zone);
   EXPECT_TRUE(store.calls.empty());
-  EXPECT_EQ(ed.Platform().mModalRuns, 0);
+  EXPECT_FALSE(ed.UI().IsModalOpen());
 }
 
 TEST_F(PresetBarTest, MenuListsFactoryPresetsInASubmenuAndLoadsTheChoice)
 {
   store = Store({"Lecture"}, {"Desk", "Podium"}, "Podium");
   HeadlessEditor ed(dlg);
-  std::vector<std::string> items, submenu;
-  ed.OnModal(
-      [&](HeadlessEditor& e)
-      {
-        items = km_test::PopupItems(e);
-        e.Click(e.UI().GetPopupItemRect(0, 0).MW(), e.UI().GetPopupItemRect(0, 0).MH());
-        submenu = km_test::PopupItems(e, 1);
-        e.Key(EVirtualKey::Escape);
-        e.Key(EVirtualKey::Escape);
-      });
   ClickZone(ed, 2);
-  EXPECT_EQ(items, (std::vector<std::string>{"Factory presets", "---", "Desk", "[x] Podium"}));
-  EXPECT_EQ(submenu, std::vector<std::string>{"Lecture"});
+  EXPECT_EQ(km_test::PopupItems(ed),
+            (std::vector<std::string>{"Factory presets", "---", "Desk", "[x] Podium"}));
+  const IRECT factory = ed.UI().GetPopupItemRect(0, 0);
+  ed.Click(factory.MW(), factory.MH());
+  EXPECT_EQ(km_test::PopupItems(ed, 1), std::vector<std::string>{"Lecture"});
+  ed.Key(EVirtualKey::Escape);
   EXPECT_TRUE(store.calls.empty());
 
-  ed.OnModal(nullptr);
+  // Each choice is loaded once, when the user makes it.
+  ClickZone(ed, 2);
   ed.AnswerPopup({2});
   ClickZone(ed, 2);
   ed.AnswerPopup({0, 0});
   ClickZone(ed, 2);
   ed.AnswerPopup({});
-  ClickZone(ed, 2);
   EXPECT_EQ(store.calls, (std::vector<std::string>{"load Desk", "factory Lecture"}));
 }
 

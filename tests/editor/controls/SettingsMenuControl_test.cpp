@@ -46,15 +46,9 @@ protected:
   // Opens the menu and reads its items back.
   std::vector<std::string> Items(HeadlessEditor& ed)
   {
-    std::vector<std::string> items;
-    ed.OnModal(
-        [&](HeadlessEditor& e)
-        {
-          items = km_test::PopupItems(e);
-          e.Key(EVirtualKey::Escape);
-        });
     menu->OpenMenu(IRECT(499, 6, 520, 26));
-    ed.OnModal(nullptr);
+    std::vector<std::string> items = km_test::PopupItems(ed);
+    ed.Key(EVirtualKey::Escape);
     return items;
   }
 
@@ -93,13 +87,16 @@ TEST_F(SettingsMenuTest, ItemsShowTheAccentTheWindowSizeAndTheUpdateSwitch)
 TEST_F(SettingsMenuTest, ChoicesCallTheirCallbacks)
 {
   HeadlessEditor ed(dlg);
-  for (int item : {1, 5, 7, 11, 13})
-  {
-    ed.AnswerPopup({item});
-    menu->OpenMenu(IRECT(499, 6, 520, 26));
-  }
-  ed.AnswerPopup({});
   menu->OpenMenu(IRECT(499, 6, 520, 26));
+  EXPECT_TRUE(calls.empty()); // nothing before the choice
+  ed.AnswerPopup({1});
+  for (int item : {5, 7, 11, 13})
+  {
+    menu->OpenMenu(IRECT(499, 6, 520, 26));
+    ed.AnswerPopup({item});
+  }
+  menu->OpenMenu(IRECT(499, 6, 520, 26));
+  ed.AnswerPopup({});
   EXPECT_EQ(calls, (std::vector<std::string>{"accent 1", "accent 5", "scale " + std::to_string(0.75f),
                                              "scale " + std::to_string(2.f), "update 0"}));
 }
@@ -118,8 +115,8 @@ TEST_F(SettingsMenuTest, EmptyCallbacksAreSkipped)
   EXPECT_EQ(items[8], "[x] Window 1x");
   for (int item : {0, 8})
   {
-    ed.AnswerPopup({item});
     menu->OpenMenu(IRECT(499, 6, 520, 26));
+    ed.AnswerPopup({item});
   }
 }
 

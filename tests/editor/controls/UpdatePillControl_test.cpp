@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/controls/UpdatePillControl.h"
+#include "framework/igraphics/TextUtils.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/controls/DrawProbe.h"
 
@@ -118,6 +119,12 @@ TEST_F(UpdatePillTest, ShowsTheOfferRightAlignedAndReportsItsRectangle)
   pill->SetText(pill->GetText().WithSize(14.f));
   EXPECT_EQ(pill->PillRect(), kBounds);
   EXPECT_EQ(reported.back(), kBounds);
+  // Its label keeps the pill's margins and ends in "…".
+  std::string shown;
+  for (const IDrawCall& c : km_test::RecordFrame(ed))
+    if (c.op == "DrawText") shown = c.text;
+  EXPECT_TRUE(shown.starts_with("1234.") && shown.ends_with(kEllipsis)) << shown;
+  EXPECT_LE(ed.UI().MeasureText(pill->GetText(), shown.c_str()), kBounds.W() - 20.f);
 }
 
 TEST_F(UpdatePillTest, ClickOpensTheMakersPageAndHoverShowsTheHand)
