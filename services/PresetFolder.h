@@ -19,8 +19,9 @@ std::filesystem::path UserPresetFolder(const PresetDescriptor& descriptor,
                                        std::string_view userDataFolderUtf8);
 
 // The folder joined with a safe file name for the preset name: reserved characters and control bytes become
-// "-", the name is cut to 80 bytes on a character boundary, spaces and dots are trimmed from both ends, an
-// empty result becomes `fallbackStem`, and a device name such as "CON" or "lpt1" gets a "-" appended.
+// "-", the name is cut to 80 bytes on a character boundary, spaces and dots are trimmed from both ends, and
+// an empty result becomes `fallbackStem`. A name whose part before the first dot is a Windows device name
+// ("CON", "aux.mix", "lpt1") gets a "-" at the end of that part ("CON-", "aux-.mix").
 std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::string_view name,
                                      std::string_view extension, std::string_view fallbackStem);
 

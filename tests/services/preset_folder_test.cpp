@@ -57,20 +57,26 @@ TEST(PresetFileName, KeepsNamesPortable)
       {std::string(90, '\x80'), "Preset.qvpreset"}, // no character start at all: nothing is kept
       {"\xC3" + std::string(90, '\x80'), "Preset.qvpreset"},
       {std::string(78, 'x') + " ." + "yy", std::string(78, 'x') + ".qvpreset"}, // trimmed after the cut
-      // Device names get a "-" at the very end, in any case and before any dot.
+      // A device name before the first dot, in any case and with trailing spaces, gets a "-" after it.
       {"CON", "CON-.qvpreset"},
       {"con", "con-.qvpreset"},
-      {"Con.txt", "Con.txt-.qvpreset"},
-      {"Aux.mix", "Aux.mix-.qvpreset"},
+      {"Con.txt", "Con-.txt.qvpreset"},
+      {"AUX.mix", "AUX-.mix.qvpreset"},
+      {"con.old.x", "con-.old.x.qvpreset"},
+      {"nul .txt", "nul- .txt.qvpreset"},
       {"lpt1", "lpt1-.qvpreset"},
       {"COM9", "COM9-.qvpreset"},
       {"PRN", "PRN-.qvpreset"},
       {"nul ", "nul-.qvpreset"},
+      {"com\xC2\xB9", "com\xC2\xB9-.qvpreset"}, // superscript digits count as digits
+      {"LPT\xC2\xB3.a", "LPT\xC2\xB3-.a.qvpreset"},
+      {"COM\xC2\xB4", "COM\xC2\xB4.qvpreset"}, // an acute accent is no digit
       {"CONSOLE", "CONSOLE.qvpreset"},
       {"COM0", "COM0.qvpreset"},
       {"COM10", "COM10.qvpreset"},
       {"LPT", "LPT.qvpreset"},
       {"my con", "my con.qvpreset"},
+      {"mix.con", "mix.con.qvpreset"},
   };
   for (const Case& c : cases)
   {
