@@ -87,11 +87,12 @@ bool CandidateIsFree(const std::filesystem::path& candidate)
 
 } // namespace
 
-std::filesystem::path UserPresetFolder(const PresetDescriptor& descriptor,
-                                       std::string_view userDataFolderUtf8)
+std::optional<std::filesystem::path> UserPresetFolder(const PresetDescriptor& descriptor,
+                                                      std::string_view userDataFolderUtf8)
 {
-  return files::PathFromUtf8(userDataFolderUtf8) / files::PathFromUtf8(descriptor.folderName) /
-         files::PathFromUtf8(kPresetsFolder);
+  const std::filesystem::path userDataFolder = files::PathFromUtf8(userDataFolderUtf8);
+  if (!userDataFolder.is_absolute()) return std::nullopt;
+  return userDataFolder / files::PathFromUtf8(descriptor.folderName) / files::PathFromUtf8(kPresetsFolder);
 }
 
 std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::string_view name,

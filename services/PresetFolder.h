@@ -7,16 +7,18 @@
 #include "services/PresetFile.h"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace morvathine::presets
 {
 
 // The per-user preset folder: the user's data folder (UTF-8, as the framework gives it), then the product's
-// folder name, then "Presets". An empty data folder gives the two components as a relative path. Nothing is
-// created here: the first write creates the folder.
-std::filesystem::path UserPresetFolder(const PresetDescriptor& descriptor,
-                                       std::string_view userDataFolderUtf8);
+// folder name, then "Presets". Nothing when the data folder is unknown (empty) or relative: presets are then
+// neither listed nor saved, rather than kept relative to the host's working folder. Nothing is created here:
+// the first write creates the folder.
+std::optional<std::filesystem::path> UserPresetFolder(const PresetDescriptor& descriptor,
+                                                      std::string_view userDataFolderUtf8);
 
 // The folder joined with a safe file name for the preset name: reserved characters and control bytes become
 // "-", the name is cut to 80 bytes on a character boundary, spaces and dots are trimmed from both ends, and

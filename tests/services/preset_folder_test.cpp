@@ -1,9 +1,11 @@
 #include "services/PresetFolder.h"
 
 #include "preset_test_folder.h"
+#include "services/FileUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace
@@ -85,11 +87,15 @@ TEST(PresetFileName, KeepsNamesPortable)
   }
 }
 
-TEST(UserPresetFolder, LiesUnderTheProductFolder)
+TEST(UserPresetFolder, LiesUnderTheProductFolderOfAKnownUserDataFolder)
 {
-  EXPECT_EQ(UserPresetFolder(kDescriptor, "/home/ann/.local/share"),
-            std::filesystem::path("/home/ann/.local/share") / "Kestrovan-mixer" / "Presets");
-  EXPECT_EQ(UserPresetFolder(kDescriptor, ""), std::filesystem::path("Kestrovan-mixer") / "Presets");
+  const std::filesystem::path userData =
+      std::filesystem::temp_directory_path() / "share"; // absolute everywhere
+  EXPECT_EQ(UserPresetFolder(kDescriptor, morvathine::files::PathToUtf8(userData)),
+            userData / "Kestrovan-mixer" / "Presets");
+  // An unknown (empty) or relative folder would put presets in the host's working folder.
+  EXPECT_EQ(UserPresetFolder(kDescriptor, ""), std::nullopt);
+  EXPECT_EQ(UserPresetFolder(kDescriptor, "relative/share"), std::nullopt);
 }
 
 class PresetSavePathTest : public testing::Test
