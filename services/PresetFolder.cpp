@@ -104,6 +104,20 @@ std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::s
 std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
                                      std::string_view name)
 {
+  return PresetSavePath(descriptor, folder, name,
+                        [&](const std::filesystem::path& candidate)
+                        {
+                          if (CandidateIsFree(candidate)) return true;
+                          // Taken, unless it already holds a preset of exactly this name.
+                          PresetEntry entry;
+                          std::string ignored;
+                          return ReadPresetFile(descriptor, candidate, entry, ignored) && entry.name == name;
+                        });
+}
+
+std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
+                                     std::string_view name, const SaveCandidateTest& mayWrite)
+{
   const std::string stem = PresetFileStem(name, kFallbackStem);
   const std::string extension(descriptor.extension);
   const std::filesystem::path first = folder / files::PathFromUtf8(stem + extension);
@@ -111,11 +125,7 @@ std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const s
   {
     const std::filesystem::path candidate =
         n == 0 ? first : folder / files::PathFromUtf8(stem + kReplacement + std::to_string(n) + extension);
-    if (CandidateIsFree(candidate)) return candidate;
-    // Taken, unless it already holds a preset of exactly this name: then a save replaces its own file.
-    PresetEntry entry;
-    std::string ignored;
-    if (ReadPresetFile(descriptor, candidate, entry, ignored) && entry.name == name) return candidate;
+    if (mayWrite(candidate)) return candidate;
   }
   return first;
 }

@@ -7,6 +7,7 @@
 #include "services/PresetFile.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -27,9 +28,16 @@ std::optional<std::filesystem::path> UserPresetFolder(const PresetDescriptor& de
 std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::string_view name,
                                      std::string_view extension, std::string_view fallbackStem);
 
+// Whether a save of the name may write to the candidate file: nothing is there, or a preset of exactly this
+// name, which the save then replaces.
+using SaveCandidateTest = std::function<bool(const std::filesystem::path& candidate)>;
+
 // The file a save of `name` writes: the first of "<stem><ext>", "<stem>-1<ext>" ... "<stem>-999<ext>" that is
 // free or already holds a preset of exactly this name; candidate 0 when all of them are taken.
 std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
                                      std::string_view name);
+// The same search with the test of each candidate given (tests put a file system of their own behind it).
+std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
+                                     std::string_view name, const SaveCandidateTest& mayWrite);
 
 } // namespace morvathine::presets

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -142,18 +143,34 @@ TEST_F(PresetSavePathTest, DamagedFilesAndFoldersCountAsTaken)
   EXPECT_EQ(SavePathFor(""), "Preset.qvpreset");
 }
 
-TEST_F(PresetSavePathTest, GivesUpAfterAThousandCandidates)
+TEST(PresetSavePath, TriesAThousandCandidatesInOrderThenGivesUp)
 {
-  mFolder.Write("Mix.qvpreset", PresetText("Other"));
-  for (int n = 1; n <= 998; ++n)
-    mFolder.Write("Mix-" + std::to_string(n) + ".qvpreset", PresetText("Other"));
-  EXPECT_EQ(SavePathFor("Mix"), "Mix-999.qvpreset");
+  // A folder of the test's own making behind the search: only the candidate named may be written.
+  const std::filesystem::path folder = "presets";
+  std::vector<std::string> asked;
+  const auto searchWithOnlyWritable = [&](const std::string& writable)
+  {
+    asked.clear();
+    const std::filesystem::path found =
+        PresetSavePath(kDescriptor, folder, "Mix",
+                       [&](const std::filesystem::path& candidate)
+                       {
+                         EXPECT_EQ(candidate.parent_path(), folder);
+                         asked.push_back(morvathine::files::PathToUtf8(candidate.filename()));
+                         return asked.back() == writable;
+                       });
+    return morvathine::files::PathToUtf8(found.filename());
+  };
+  std::vector<std::string> all = {"Mix.qvpreset"};
+  for (int n = 1; n <= 999; ++n)
+    all.push_back("Mix-" + std::to_string(n) + ".qvpreset");
 
-  mFolder.Write("Mix-999.qvpreset", PresetText("Mix"));
-  EXPECT_EQ(SavePathFor("Mix"), "Mix-999.qvpreset");
-
-  mFolder.Write("Mix-999.qvpreset", PresetText("Other"));
-  EXPECT_EQ(SavePathFor("Mix"), "Mix.qvpreset"); // every candidate taken: the first, though it holds another
+  EXPECT_EQ(searchWithOnlyWritable("Mix-999.qvpreset"), "Mix-999.qvpreset");
+  EXPECT_EQ(asked, all);
+  EXPECT_EQ(searchWithOnlyWritable("Mix-1000.qvpreset"), "Mix.qvpreset"); // none: the first, though taken
+  EXPECT_EQ(asked, all);
+  EXPECT_EQ(searchWithOnlyWritable("Mix-2.qvpreset"), "Mix-2.qvpreset");
+  EXPECT_EQ(asked.size(), 3u);
 }
 
 } // namespace
