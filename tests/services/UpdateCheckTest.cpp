@@ -415,14 +415,18 @@ TEST_F(UpdateCheckTest, TheHookRunsThenRefreshes)
 
 TEST_F(UpdateCheckTest, TheEnvironmentReplacesTheFeedAddressButNotTheSite)
 {
-  testsupport::SetEnv(kUpdatesUrlVariable, "");
-  Make()->Run();
-  testsupport::SetEnv(kUpdatesUrlVariable, "http://127.0.0.1:9/feed.json");
-  now += 600;
-  auto check = Make();
+  std::shared_ptr<UpdateCheck> check;
+  {
+    const testsupport::ScopedEnv empty(kUpdatesUrlVariable, "");
+    Make()->Run();
+  }
+  {
+    const testsupport::ScopedEnv local(kUpdatesUrlVariable, "http://127.0.0.1:9/feed.json");
+    now += 600;
+    check = Make();
+  }
   check->Run();
   check->Refresh();
-  testsupport::UnsetEnv(kUpdatesUrlVariable);
   EXPECT_EQ(requests, (std::vector<std::string>{kFeedUrl, "http://127.0.0.1:9/feed.json"}));
   EXPECT_EQ(check->Latest()->url, std::string(kMakerSiteBase) + "/downloads/kestrovan-mixer");
 }
