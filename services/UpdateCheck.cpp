@@ -137,7 +137,7 @@ bool UpdateCheck::MarkerExists() const
   return type != fs::file_type::not_found && type != fs::file_type::none;
 }
 
-void UpdateCheck::Run()
+void UpdateCheck::Run(services::StopSignal& stop)
 {
   if (!DataFolderAvailable() || MarkerExists() || !mConfig.isAllowed()) return;
   UpdateState state = ReadState();
@@ -147,7 +147,7 @@ void UpdateCheck::Run()
   // folder that cannot be written never leads to a request.
   state.checkedAt = now;
   if (!WriteState(state)) return;
-  http::HttpResult result = mConfig.httpGet(mConfig.feedUrl);
+  http::HttpResult result = mConfig.httpGet(mConfig.feedUrl, stop);
   if (result.status != 200 || result.body.size() > kMaxFeedBytes) return;
   const auto document = json::ParseJson(result.body);
   if (!document || document->type != json::JsonType::Object) return;
@@ -260,9 +260,9 @@ std::optional<UpdateOffer> UpdateCheck::EvaluateFeed(const UpdateState& state) c
   return UpdateOffer{version->stringValue, std::string(kMakerSiteBase) + page->stringValue};
 }
 
-void UpdateCheckHook::operator()() const
+void UpdateCheckHook::operator()(services::StopSignal& stop) const
 {
-  check->Run();
+  check->Run(stop);
   check->Refresh();
 }
 

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using namespace morvathine::updates;
 using morvathine::http::HttpResult;
 using morvathine::json::QuoteJsonString;
+using morvathine::services::StopSignal;
 using morvathine::testing::ReadBytes;
 using morvathine::testing::TempFolder;
 using morvathine::testing::WriteBytes;
@@ -47,7 +48,7 @@ protected:
     config.dataFolder = dataFolder.empty() ? Folder() : dataFolder;
     config.feedUrl = kFeedUrl;
     config.now = [this] { return now; };
-    config.httpGet = [this](const std::string& url)
+    config.httpGet = [this](const std::string& url, StopSignal&)
     {
       requests.push_back(url);
       stateDuringRequest = ReadBytes(StateFile());
@@ -61,6 +62,7 @@ protected:
   fs::path StateFile() const { return Folder() / "updates.json"; }
 
   TempFolder tmp;
+  StopSignal stop; // never requested
   std::int64_t now = kNow;
   bool allowed = true;
   HttpResult response{200, kFeed};
@@ -175,7 +177,7 @@ TEST_F(UpdateCheckTest, StoresTheAttemptBeforeFetchingAndKeepsAnObjectBody)
 {
   WriteBytes(StateFile(), Line(kNow - 1000, kOtherFeed));
   auto check = Make();
-  check->Run();
+  check->Run(stop);
   EXPECT_EQ(requests, std::vector<std::string>{kFeedUrl});
   EXPECT_EQ(stateDuringRequest, Line(kNow, kOtherFeed));
   EXPECT_EQ(ReadBytes(StateFile()), Line(kNow, kFeed));
@@ -204,7 +206,7 @@ TEST_F(UpdateCheckTest, FetchesOnlyWhenTheIntervalHasPassedOrTheClockWentBack)
     SCOPED_TRACE(c.checkedAt);
     requests.clear();
     WriteBytes(StateFile(), Line(c.checkedAt, ""));
-    Make()->Run();
+    Make()->Run(stop);
     EXPECT_EQ(requests.size(), c.fetches ? 1u : 0u);
     EXPECT_EQ(ReadBytes(StateFile()), c.fetches ? Line(kNow, kFeed) : Line(c.checkedAt, ""));
   }
@@ -214,13 +216,13 @@ TEST_F(UpdateCheckTest, CheckersSharingAFolderFetchOncePerInterval)
 {
   auto first = Make();
   auto second = Make();
-  first->Run();
+  first->Run(stop);
   now += 599;
-  second->Run();
-  first->Run();
+  second->Run(stop);
+  first->Run(stop);
   EXPECT_EQ(requests.size(), 1u);
   now += 1;
-  second->Run();
+  second->Run(stop);
   EXPECT_EQ(requests.size(), 2u);
 }
 
@@ -237,7 +239,7 @@ TEST_F(UpdateCheckTest, RefusedResponsesKeepThePreviousFeedWithTheNewTime)
     SCOPED_TRACE(std::to_string(r.status) + " " + r.body.substr(0, 20));
     WriteBytes(StateFile(), Line(kNow - 600, kOtherFeed));
     response = r;
-    Make()->Run();
+    Make()->Run(stop);
     EXPECT_EQ(ReadBytes(StateFile()), Line(kNow, kOtherFeed));
   }
 }
@@ -258,7 +260,7 @@ TEST_F(UpdateCheckTest, KeepsAFeedOnlyWhenItsWholeStateLineFitsTheReader)
     WriteBytes(StateFile(), Line(kNow - 600, kOtherFeed));
     response = {200, bodyFor(lineBytes)};
     auto check = Make();
-    check->Run();
+    check->Run(stop);
     const bool fits = lineBytes <= morvathine::files::kMaxSmallFileBytes;
     ASSERT_EQ(Line(kNow, response.body).size(), lineBytes);
     EXPECT_EQ(ReadBytes(StateFile()), Line(kNow, fits ? response.body : kOtherFeed));
@@ -319,7 +321,7 @@ TEST_F(UpdateCheckTest, WritesTheStateAsOneCompactLine)
 TEST_F(UpdateCheckTest, AnUnusableDataFolderNeverLeadsToARequest)
 {
   WriteBytes(tmp / "file", "a regular file where the folder should be");
-  Make(tmp / "file")->Run();
+  Make(tmp / "file")->Run(stop);
   EXPECT_TRUE(requests.empty());
 
   // An empty or relative folder must not become the host's working directory.
@@ -333,13 +335,13 @@ TEST_F(UpdateCheckTest, AnUnusableDataFolderNeverLeadsToARequest)
     config.currentVersion = "1.0.0";
     config.dataFolder = folder;
     config.now = [this] { return now; };
-    config.httpGet = [this](const std::string& url)
+    config.httpGet = [this](const std::string& url, StopSignal&)
     {
       requests.push_back(url);
       return response;
     };
     UpdateCheck check(std::move(config));
-    check.Run();
+    check.Run(stop);
     check.SetEnabled(false);
     EXPECT_TRUE(check.IsEnabled());
     EXPECT_FALSE(check.WriteState({kNow, ""}));
@@ -357,12 +359,12 @@ TEST_F(UpdateCheckTest, TheOptOutMarkerAndThePermissionHookStopTheCheck)
 {
   auto check = Make();
   allowed = false;
-  check->Run();
+  check->Run(stop);
   EXPECT_TRUE(requests.empty());
   allowed = true;
 
   fs::create_directories(Folder() / "updates-off"); // a folder counts like a file
-  check->Run();
+  check->Run(stop);
   check->Refresh();
   EXPECT_TRUE(requests.empty());
   EXPECT_FALSE(check->IsEnabled());
@@ -408,7 +410,7 @@ TEST_F(UpdateCheckTest, TheHookRunsThenRefreshes)
   auto check = Make();
   EXPECT_EQ(check->Latest(), std::nullopt);
   UpdateCheckHook hook{check};
-  hook();
+  hook(stop);
   EXPECT_EQ(requests.size(), 1u);
   EXPECT_EQ(check->Latest()->version, "1.2.0");
 }
@@ -418,14 +420,14 @@ TEST_F(UpdateCheckTest, TheEnvironmentReplacesTheFeedAddressButNotTheSite)
   std::shared_ptr<UpdateCheck> check;
   {
     const testsupport::ScopedEnv empty(kUpdatesUrlVariable, "");
-    Make()->Run();
+    Make()->Run(stop);
   }
   {
     const testsupport::ScopedEnv local(kUpdatesUrlVariable, "http://127.0.0.1:9/feed.json");
     now += 600;
     check = Make();
   }
-  check->Run();
+  check->Run(stop);
   check->Refresh();
   EXPECT_EQ(requests, (std::vector<std::string>{kFeedUrl, "http://127.0.0.1:9/feed.json"}));
   EXPECT_EQ(check->Latest()->url, std::string(kMakerSiteBase) + "/downloads/kestrovan-mixer");
