@@ -7,7 +7,7 @@ namespace morvathine::services
 {
 
 ServiceWorker::ServiceWorker(ServiceWorkerConfig config)
-    : mConfig(std::move(config))
+    : mConfig(std::move(config)), mStop(mConfig.clock ? *mConfig.clock : SteadyWaitClock())
 {
   if (mConfig.startThread) mThread = std::thread(&ServiceWorker::ThreadMain, this);
 }
@@ -49,6 +49,7 @@ void ServiceWorker::ThreadMain()
 
 std::uint32_t ServiceWorker::RandomDelayMs()
 {
+  if (mConfig.random) return UniformUpTo(mConfig.random, mConfig.randomDelayMaxMs);
   std::mt19937 generator(std::random_device{}());
   return UniformUpTo(generator, mConfig.randomDelayMaxMs);
 }

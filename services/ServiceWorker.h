@@ -20,10 +20,13 @@ struct ServiceWorkerConfig
   // The work of one pass; may be empty. The worker's stop is requested on `stop` while a pass may
   // still run: work that waits (a fetch) ends as soon as it is.
   std::function<void(StopSignal& stop)> periodicHook;
-  // Tests only: the schedule's fixed values, shortened.
+  // Tests only: the schedule's fixed values shortened, the clock it runs on, and the source of the
+  // random part of the start delay.
   std::uint32_t randomDelayMaxMs = 6000; // the random part is 0..this, uniformly
   std::int64_t periodMs = 600000;        // from the end of one pass to the next
   std::int64_t waitSliceMs = 5000;       // longest single wait between looks at the clock
+  WaitClock* clock = nullptr;            // null: the steady clock; else it outlives the worker
+  std::function<std::uint32_t()> random; // empty: a Mersenne Twister seeded by the system's source
 };
 
 // A uniform draw from 0..max (both included) by multiply-and-reject: the high half of x * (max + 1)
