@@ -144,8 +144,10 @@ void UpdateCheck::Run(services::StopSignal& stop)
   const std::int64_t now = mConfig.now();
   if (!FetchIsDue(state.checkedAt, now)) return;
   // The attempt is stored first, so that a failed fetch also counts against the interval, and a
-  // folder that cannot be written never leads to a request.
+  // folder that cannot be written never leads to a request. A file written elsewhere may hold a
+  // feed whose line no longer fits with the new time: the feed goes, or no check would run again.
   state.checkedAt = now;
+  if (StateLine(state).size() > files::kMaxSmallFileBytes) state.feed.clear();
   if (!WriteState(state)) return;
   http::HttpResult result = mConfig.httpGet(mConfig.feedUrl, stop);
   if (result.status != 200 || result.body.size() > kMaxFeedBytes) return;

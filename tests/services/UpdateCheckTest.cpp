@@ -269,6 +269,27 @@ TEST_F(UpdateCheckTest, KeepsAFeedOnlyWhenItsWholeStateLineFitsTheReader)
   }
 }
 
+TEST_F(UpdateCheckTest, AFeedWhoseLineNoLongerFitsWithTheNewTimeGoesAndTheTimeIsStored)
+{
+  // A file this code did not write: a one-digit time and a feed that fills the line to the limit.
+  // The current time has ten digits, so the line would pass the limit; the feed must give way, or
+  // no check would ever store its time, and none would run again.
+  const std::size_t fixed = Line(0, "{\"a\":\"\"}").size();
+  const std::string feed =
+      "{\"a\":\"" + std::string(morvathine::files::kMaxSmallFileBytes - fixed, 'x') + "\"}";
+  WriteBytes(StateFile(), Line(0, feed));
+  ASSERT_EQ(Make()->ReadState().feed, feed);
+
+  response = {0, ""}; // the fetch fails: the stored time alone must hold back the next check
+  Make()->Run(stop);
+  EXPECT_EQ(requests.size(), 1u);
+  EXPECT_EQ(stateDuringRequest, Line(kNow, ""));
+  EXPECT_EQ(ReadBytes(StateFile()), Line(kNow, ""));
+  now += 599;
+  Make()->Run(stop);
+  EXPECT_EQ(requests.size(), 1u);
+}
+
 TEST_F(UpdateCheckTest, ReadsTheStateFileStrictly)
 {
   struct Case
