@@ -10,6 +10,7 @@
 #include "framework/igraphics/TextUtils.h"
 #include "framework/iplug/AppSupportPath.h"
 #include "framework/vst3/IReaperHostApplication.h"
+#include "plugin/UpdateServices.h"
 #include "services/FileUtil.h"
 
 using namespace iplug;
@@ -91,18 +92,9 @@ void KestrovanMixer::StartServices()
   using namespace morvathine;
   WDL_String userData;
   AppSupportPath(userData, false);
-  updates::UpdateCheckConfig check;
-  check.productSlug = "kestrovan-mixer";
-  check.currentVersion = "1.0.0";
-  check.dataFolder = updates::MakerDataFolder(files::PathFromUtf8(userData.Get()));
-  check.feedUrl = std::string(updates::kMakerSiteBase) + "/updates.json";
-  mUpdateCheck = std::make_shared<updates::UpdateCheck>(std::move(check));
-
-  services::ServiceWorkerConfig worker;
-  worker.startDelayMs = 4000;
-  worker.startThread = true;
-  worker.periodicHook = updates::UpdateCheckHook{mUpdateCheck};
-  mServiceWorker = std::make_unique<services::ServiceWorker>(std::move(worker));
+  mUpdateCheck =
+      std::make_shared<updates::UpdateCheck>(ProductUpdateCheckConfig(files::PathFromUtf8(userData.Get())));
+  mServiceWorker = std::make_unique<services::ServiceWorker>(ProductServiceWorkerConfig(mUpdateCheck));
 }
 
 void KestrovanMixer::InitParameters()

@@ -30,13 +30,11 @@ const std::string kCouldNotLoad = "Could not load the preset: ";
 const std::string kCouldNotSave = "Could not save the preset: ";
 const std::string kCouldNotDelete = "Could not delete the preset: ";
 
-// The user preset folder, or nothing when the user's data folder is unknown: presets are then
-// neither listed nor saved, rather than written relative to the host's working folder.
+// The user preset folder, or nothing when the user's data folder is unknown.
 std::optional<fs::path> UserPresetFolderPath()
 {
   WDL_String dataFolder;
   iplug::AppSupportPath(dataFolder, false);
-  if (dataFolder.GetLength() == 0) return std::nullopt;
   return morvathine::presets::UserPresetFolder(kPresetDescriptor, dataFolder.Str());
 }
 

@@ -1,7 +1,9 @@
 #include "services/FileUtil.h"
 
+#include "services/FileUtilPlatform.h"
+
+#include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -21,38 +23,42 @@ fs::path PathFromUtf8(std::string_view utf8)
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+std::optional<std::string>
+detail::ReadAtMost(std::size_t maxBytes, std::uintmax_t expectedBytes,
+                   const std::function<std::ptrdiff_t(char*, std::size_t)>& readSome)
+{
+  // One byte beyond the limit tells a file at the limit from a longer one.
+  const std::size_t bufferLimit = maxBytes + 1;
+  std::string content(static_cast<std::size_t>(std::min<std::uintmax_t>(expectedBytes, maxBytes)) + 1, '\0');
+  std::size_t size = 0;
+  for (;;)
+  {
+    if (size == content.size())
+    {
+      if (size == bufferLimit) return std::nullopt;
+      content.resize(std::min(bufferLimit, 2 * size));
+    }
+    const std::ptrdiff_t n = readSome(content.data() + size, content.size() - size);
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  content.resize(size);
+  return content;
+}
+
 namespace
 {
 
-// Writes `contents` to `file` (truncating it) and reports whether the write and the close both
-// succeeded: a failed close may mean buffered data never reached the disk.
-bool WriteWholeFile(const fs::path& file, std::string_view contents)
-{
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) return false;
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  out.close();
-  return !out.fail();
-}
-
-// The common tail of both writers: fill the side file, then rename it over the target. The side
-// file never outlives a failure.
+// The common tail of both writers: fill the side file and flush it, then rename it over the target
+// and flush that, so that a crash or a power loss at any moment leaves the old file or the new one
+// whole. The side file never outlives a failure.
 bool ReplaceThroughSideFile(const fs::path& target, const fs::path& side, std::string_view contents)
 {
+  if (detail::WriteFlushed(side, contents) && detail::RenameFlushed(side, target)) return true;
   std::error_code ignored;
-  if (!WriteWholeFile(side, contents))
-  {
-    fs::remove(side, ignored);
-    return false;
-  }
-  std::error_code renameError;
-  fs::rename(side, target, renameError);
-  if (renameError)
-  {
-    fs::remove(side, ignored);
-    return false;
-  }
-  return true;
+  fs::remove(side, ignored);
+  return false;
 }
 
 void CreateParentFolders(const fs::path& target)

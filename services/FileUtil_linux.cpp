@@ -1,4 +1,5 @@
 #include "services/FileUtil.h"
+#include "services/FileUtilPlatform.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,31 +20,48 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
   {
   };
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-  {
-    // One byte beyond the limit tells a file at the limit from a longer one.
-    std::string content(maxBytes + 1, '\0');
-    std::size_t size = 0;
-    bool failed = false;
-    while (size < content.size())
-    {
-      const ssize_t n = ::read(fd, content.data() + size, content.size() - size);
-      if (n == 0) break;
-      if (n < 0)
-      {
-        if (errno == EINTR) continue;
-        failed = true;
-        break;
-      }
-      size += static_cast<std::size_t>(n);
-    }
-    if (!failed && size <= maxBytes)
-    {
-      content.resize(size);
-      result = std::move(content);
-    }
-  }
+    result = detail::ReadAtMost(maxBytes, static_cast<std::uintmax_t>(info.st_size),
+                                [fd](char* buffer, std::size_t size) -> std::ptrdiff_t
+                                {
+                                  for (;;)
+                                  {
+                                    const ssize_t n = ::read(fd, buffer, size);
+                                    if (n >= 0 || errno != EINTR) return n;
+                                  }
+                                });
   ::close(fd);
   return result;
+}
+
+bool detail::WriteFlushed(const std::filesystem::path& file, std::string_view contents)
+{
+  // Non-blocking, so that a pipe put in the side file's place fails instead of holding the caller.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t written = 0; ok && written < contents.size();)
+  {
+    const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
+    if (n >= 0)
+      written += static_cast<std::size_t>(n);
+    else
+      ok = errno == EINTR;
+  }
+  ok = ok && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+bool detail::RenameFlushed(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  // The rename itself lasts only once the folder's entries are on the disk too.
+  const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A file system that cannot flush a folder (EINVAL) has nothing more to flush.
+  const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return flushed;
 }
 
 } // namespace morvathine::files

@@ -1,6 +1,9 @@
 #include "services/FileUtil.h"
+#include "services/FileUtilPlatform.h"
 
 #include <windows.h>
+
+#include <algorithm>
 
 namespace morvathine::files
 {
@@ -16,30 +19,41 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-  {
-    // One byte beyond the limit tells a file at the limit from a longer one.
-    std::string content(maxBytes + 1, '\0');
-    std::size_t size = 0;
-    bool failed = false;
-    while (size < content.size())
-    {
-      DWORD n = 0;
-      if (!::ReadFile(file, content.data() + size, static_cast<DWORD>(content.size() - size), &n, nullptr))
-      {
-        failed = true;
-        break;
-      }
-      if (n == 0) break;
-      size += n;
-    }
-    if (!failed && size <= maxBytes)
-    {
-      content.resize(size);
-      result = std::move(content);
-    }
-  }
+    result = detail::ReadAtMost(maxBytes, (std::uintmax_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                                [file](char* buffer, std::size_t size) -> std::ptrdiff_t
+                                {
+                                  DWORD n = 0;
+                                  const auto wanted =
+                                      static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+                                  if (!::ReadFile(file, buffer, wanted, &n, nullptr)) return -1;
+                                  return n;
+                                });
   ::CloseHandle(file);
   return result;
+}
+
+bool detail::WriteFlushed(const std::filesystem::path& file, std::string_view contents)
+{
+  HANDLE handle =
+      ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  for (std::size_t written = 0; ok && written < contents.size();)
+  {
+    DWORD n = 0;
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(contents.size() - written, MAXDWORD));
+    ok = ::WriteFile(handle, contents.data() + written, wanted, &n, nullptr) && n > 0;
+    written += n;
+  }
+  ok = ok && ::FlushFileBuffers(handle);
+  return ::CloseHandle(handle) && ok;
+}
+
+bool detail::RenameFlushed(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+  // Write-through: the call returns once the move is on the disk.
+  return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 } // namespace morvathine::files

@@ -12,14 +12,14 @@ std::int32_t detail::StepMilliseconds(std::int32_t timeoutSeconds)
   return std::clamp<std::int32_t>(timeoutSeconds, 1, kLongestSeconds) * 1000;
 }
 
-HttpResult HttpGet(const std::string& url, std::int32_t timeoutSeconds)
+HttpResult HttpGet(const std::string& url, std::int32_t timeoutSeconds, services::StopSignal& stop)
 {
-  return detail::HttpGetTrusting(url, timeoutSeconds, {});
+  return detail::HttpGetTrusting(url, timeoutSeconds, {}, stop);
 }
 
-HttpResult DefaultHttpGet(const std::string& url)
+HttpResult DefaultHttpGet(const std::string& url, services::StopSignal& stop)
 {
-  return HttpGet(url, kDefaultTimeoutSeconds);
+  return HttpGet(url, kDefaultTimeoutSeconds, stop);
 }
 
 } // namespace morvathine::http

@@ -3,6 +3,8 @@
 // header, certificate and host-name checks always on, a body of at most kMaxBodyBytes, and one
 // failure value (status 0, empty body) for everything that goes wrong.
 
+#include "services/StopSignal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -28,11 +30,15 @@ inline constexpr std::size_t kMaxPathChars = 2047;
 // connecting, sending, waiting for the next bytes); the whole call ends within twice that, so a
 // server that trickles its answer cannot hold the caller (or an instance's teardown) for long.
 // Only http and https addresses are fetched; host names over 255 and paths over 2,047 characters
-// are refused without any traffic.
-HttpResult HttpGet(const std::string& url, std::int32_t timeoutSeconds);
+// are refused without any traffic. A stop requested on `stop` ends the call at once with the failure
+// value. On Linux the transfer is aborted. On Windows a synchronous request cannot be cut short
+// everywhere (closing its handles from another thread does not end a wait under Wine), so it runs
+// on a thread of its own that the caller stops waiting for; that thread ends with the request's
+// deadline and keeps the module loaded until then.
+HttpResult HttpGet(const std::string& url, std::int32_t timeoutSeconds, services::StopSignal& stop);
 
 // HttpGet with kDefaultTimeoutSeconds: the update check's default hook.
-HttpResult DefaultHttpGet(const std::string& url);
+HttpResult DefaultHttpGet(const std::string& url, services::StopSignal& stop);
 
 namespace detail
 {
@@ -43,7 +49,7 @@ std::int32_t StepMilliseconds(std::int32_t timeoutSeconds);
 // Tests only: HttpGet that trusts the certificate authorities in `caFile` in place of the system's
 // store (verification stays on). Where the platform client cannot take a file it fails.
 HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
-                           const std::filesystem::path& caFile);
+                           const std::filesystem::path& caFile, services::StopSignal& stop);
 } // namespace detail
 
 } // namespace morvathine::http

@@ -14,6 +14,10 @@ struct EasyDeleter
 {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
+struct MultiDeleter
+{
+  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
 struct UrlDeleter
 {
   void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
@@ -74,13 +78,61 @@ std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* us
   return bytes;
 }
 
+// Longest wait for network events before the transfer's own timers are looked at again; a stop
+// wakes the wait at once.
+constexpr int kLongestPollMs = 1000;
+
+// The easy handle in the multi handle for the length of one transfer: removed again before either
+// is cleaned up.
+class AddedHandle
+{
+public:
+  AddedHandle(CURLM* multi, CURL* easy)
+      : mMulti(multi), mEasy(easy), mAdded(curl_multi_add_handle(multi, easy) == CURLM_OK)
+  {
+  }
+  ~AddedHandle()
+  {
+    if (mAdded) curl_multi_remove_handle(mMulti, mEasy);
+  }
+  AddedHandle(const AddedHandle&) = delete;
+  AddedHandle& operator=(const AddedHandle&) = delete;
+  bool Added() const { return mAdded; }
+
+private:
+  CURLM* mMulti;
+  CURL* mEasy;
+  bool mAdded;
+};
+
+// Runs the transfer until it ends, and gives its result; a stop ends it at once, as an abort.
+CURLcode Perform(CURLM* multi, CURL* easy, services::StopSignal& stop)
+{
+  const AddedHandle added(multi, easy);
+  if (!added.Added()) return CURLE_FAILED_INIT;
+  // curl_multi_wakeup is the one call that may come from another thread.
+  const services::StopSignal::OnStop wake(stop, [multi] { curl_multi_wakeup(multi); });
+  for (;;)
+  {
+    if (stop.Requested()) return CURLE_ABORTED_BY_CALLBACK;
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (running == 0) break;
+    if (curl_multi_poll(multi, nullptr, 0, kLongestPollMs, nullptr) != CURLM_OK) return CURLE_FAILED_INIT;
+  }
+  int queued = 0;
+  while (const CURLMsg* message = curl_multi_info_read(multi, &queued))
+    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) return message->data.result;
+  return CURLE_FAILED_INIT;
+}
+
 } // namespace
 
 namespace detail
 {
 
 HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
-                           const std::filesystem::path& caFile)
+                           const std::filesystem::path& caFile, services::StopSignal& stop)
 {
   HttpResult result;
   try
@@ -88,7 +140,8 @@ HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
     if (!EnsureCurlReady() || !AcceptableUrl(url)) return result;
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Accept: application/json"));
-    if (!easy || !headers) return result;
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!easy || !headers || !multi) return result;
     const long stepMs = StepMilliseconds(timeoutSeconds);
     Download download;
     download.body.reserve(kMaxBodyBytes);
@@ -116,7 +169,7 @@ HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
     if (ok && !caFile.empty())
       ok = curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str()) == CURLE_OK &&
            curl_easy_setopt(h, CURLOPT_CAPATH, nullptr) == CURLE_OK;
-    if (!ok || curl_easy_perform(h) != CURLE_OK) return result;
+    if (!ok || Perform(multi.get(), h, stop) != CURLE_OK) return result;
     long status = 0;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status <= 0) return result;
     result.body = std::move(download.body);

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 
 namespace morvathine::http
 {
@@ -92,20 +94,13 @@ bool HasAnnouncedLength(HINTERNET request, std::size_t received)
   return end != text && *end == L'\0' && errno == 0 && announced == received;
 }
 
-} // namespace
-
-namespace detail
-{
-
-HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
-                           const std::filesystem::path& caFile)
+// The request itself, synchronous, on the calling thread.
+HttpResult Fetch(const std::string& url, std::int32_t timeoutSeconds)
 {
   HttpResult result;
-  // WinHTTP trusts only the system's store; a file cannot replace it, and verification never drops.
-  if (!caFile.empty()) return result;
   try
   {
-    const std::int32_t stepMs = StepMilliseconds(timeoutSeconds);
+    const std::int32_t stepMs = detail::StepMilliseconds(timeoutSeconds);
     const CallClock clock(stepMs);
 
     // Only the scheme number, the host, the port and the path are asked for; a host or a path too
@@ -176,6 +171,90 @@ HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
     result = HttpResult{};
   }
   return result;
+}
+
+// One fetch on a thread of its own, which the caller may stop waiting for.
+struct PendingFetch
+{
+  std::string url;
+  std::int32_t timeoutSeconds = 0;
+  HMODULE module = nullptr; // held for the thread, so that the code it runs stays loaded
+  std::mutex mutex;         // guards the two fields below
+  std::condition_variable changed;
+  bool finished = false;
+  HttpResult result;
+};
+
+DWORD WINAPI FetchThread(void* parameter)
+{
+  HMODULE module = nullptr;
+  {
+    const std::unique_ptr<std::shared_ptr<PendingFetch>> owned(
+        static_cast<std::shared_ptr<PendingFetch>*>(parameter));
+    const std::shared_ptr<PendingFetch> fetch = *owned;
+    module = fetch->module;
+    HttpResult result = Fetch(fetch->url, fetch->timeoutSeconds);
+    {
+      std::lock_guard lock(fetch->mutex);
+      fetch->result = std::move(result);
+      fetch->finished = true;
+    }
+    fetch->changed.notify_all();
+  }
+  // The last reference to the module may be this one: nothing of it may run once it is dropped.
+  ::FreeLibraryAndExitThread(module, 0);
+}
+
+// Starts the fetch's thread with a reference to the module that holds this code; false when either
+// cannot be had.
+bool StartFetchThread(const std::shared_ptr<PendingFetch>& fetch)
+{
+  if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&FetchThread),
+                            &fetch->module))
+    return false;
+  auto parameter = std::make_unique<std::shared_ptr<PendingFetch>>(fetch);
+  if (HANDLE thread = ::CreateThread(nullptr, 0, &FetchThread, parameter.get(), 0, nullptr))
+  {
+    parameter.release(); // the thread's now
+    ::CloseHandle(thread);
+    return true;
+  }
+  ::FreeLibrary(fetch->module);
+  return false;
+}
+
+} // namespace
+
+namespace detail
+{
+
+HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
+                           const std::filesystem::path& caFile, services::StopSignal& stop)
+{
+  // WinHTTP trusts only the system's store; a file cannot replace it, and verification never drops.
+  if (!caFile.empty()) return {};
+  try
+  {
+    if (stop.Requested()) return {};
+    auto fetch = std::make_shared<PendingFetch>();
+    fetch->url = url;
+    fetch->timeoutSeconds = timeoutSeconds;
+    if (!StartFetchThread(fetch)) return {};
+    const services::StopSignal::OnStop wake(stop,
+                                            [pending = fetch.get()]
+                                            {
+                                              std::lock_guard lock(pending->mutex);
+                                              pending->changed.notify_all();
+                                            });
+    std::unique_lock lock(fetch->mutex);
+    fetch->changed.wait(lock, [&] { return fetch->finished || stop.Requested(); });
+    if (!fetch->finished) return {}; // the thread ends with the request's deadline
+    return std::move(fetch->result);
+  }
+  catch (...)
+  {
+    return {};
+  }
 }
 
 } // namespace detail

@@ -28,16 +28,27 @@ char AsciiUpper(char c)
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Windows device names, matched on the part before the first dot in any letter case: "con", "Aux.mix",
-// "lpt1".
-bool IsDeviceName(std::string_view stem)
+// Windows names a device by any file name whose part before the first dot, without the spaces that end
+// it, is one of these in any letter case: "con", "Aux.mix", "lpt1 .txt". The ports count their digits
+// 1 to 9 and the superscript digits one to three (U+00B9, U+00B2, U+00B3).
+bool IsDeviceName(std::string_view base)
 {
-  std::string base(stem.substr(0, stem.find('.')));
-  for (char& c : base)
+  std::string upper(base);
+  for (char& c : upper)
     c = AsciiUpper(c);
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
-         base[3] <= '9';
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+  const std::string_view digit = std::string_view(upper).substr(3);
+  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+// A "-" after the device name keeps the file a file ("aux.mix" becomes "aux-.mix").
+void UnnameDevice(std::string& stem)
+{
+  const std::string_view beforeDot = std::string_view(stem).substr(0, stem.find('.'));
+  const std::size_t end = beforeDot.find_last_not_of(' ') + 1; // npos + 1 is 0
+  if (IsDeviceName(beforeDot.substr(0, end))) stem.insert(end, 1, kReplacement);
 }
 
 std::string PresetFileStem(std::string_view name, std::string_view fallbackStem)
@@ -62,7 +73,7 @@ std::string PresetFileStem(std::string_view name, std::string_view fallbackStem)
   if (first == std::string::npos) return std::string(fallbackStem);
   stem = stem.substr(first, stem.find_last_not_of(" .") - first + 1);
 
-  if (IsDeviceName(stem)) stem += kReplacement;
+  UnnameDevice(stem);
   return stem;
 }
 
@@ -76,11 +87,12 @@ bool CandidateIsFree(const std::filesystem::path& candidate)
 
 } // namespace
 
-std::filesystem::path UserPresetFolder(const PresetDescriptor& descriptor,
-                                       std::string_view userDataFolderUtf8)
+std::optional<std::filesystem::path> UserPresetFolder(const PresetDescriptor& descriptor,
+                                                      std::string_view userDataFolderUtf8)
 {
-  return files::PathFromUtf8(userDataFolderUtf8) / files::PathFromUtf8(descriptor.folderName) /
-         files::PathFromUtf8(kPresetsFolder);
+  const std::filesystem::path userDataFolder = files::PathFromUtf8(userDataFolderUtf8);
+  if (!userDataFolder.is_absolute()) return std::nullopt;
+  return userDataFolder / files::PathFromUtf8(descriptor.folderName) / files::PathFromUtf8(kPresetsFolder);
 }
 
 std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::string_view name,
@@ -92,6 +104,20 @@ std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::s
 std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
                                      std::string_view name)
 {
+  return PresetSavePath(descriptor, folder, name,
+                        [&](const std::filesystem::path& candidate)
+                        {
+                          if (CandidateIsFree(candidate)) return true;
+                          // Taken, unless it already holds a preset of exactly this name.
+                          PresetEntry entry;
+                          std::string ignored;
+                          return ReadPresetFile(descriptor, candidate, entry, ignored) && entry.name == name;
+                        });
+}
+
+std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
+                                     std::string_view name, const SaveCandidateTest& mayWrite)
+{
   const std::string stem = PresetFileStem(name, kFallbackStem);
   const std::string extension(descriptor.extension);
   const std::filesystem::path first = folder / files::PathFromUtf8(stem + extension);
@@ -99,11 +125,7 @@ std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const s
   {
     const std::filesystem::path candidate =
         n == 0 ? first : folder / files::PathFromUtf8(stem + kReplacement + std::to_string(n) + extension);
-    if (CandidateIsFree(candidate)) return candidate;
-    // Taken, unless it already holds a preset of exactly this name: then a save replaces its own file.
-    PresetEntry entry;
-    std::string ignored;
-    if (ReadPresetFile(descriptor, candidate, entry, ignored) && entry.name == name) return candidate;
+    if (mayWrite(candidate)) return candidate;
   }
   return first;
 }

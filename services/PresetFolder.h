@@ -7,26 +7,37 @@
 #include "services/PresetFile.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 namespace morvathine::presets
 {
 
 // The per-user preset folder: the user's data folder (UTF-8, as the framework gives it), then the product's
-// folder name, then "Presets". An empty data folder gives the two components as a relative path. Nothing is
-// created here: the first write creates the folder.
-std::filesystem::path UserPresetFolder(const PresetDescriptor& descriptor,
-                                       std::string_view userDataFolderUtf8);
+// folder name, then "Presets". Nothing when the data folder is unknown (empty) or relative: presets are then
+// neither listed nor saved, rather than kept relative to the host's working folder. Nothing is created here:
+// the first write creates the folder.
+std::optional<std::filesystem::path> UserPresetFolder(const PresetDescriptor& descriptor,
+                                                      std::string_view userDataFolderUtf8);
 
 // The folder joined with a safe file name for the preset name: reserved characters and control bytes become
-// "-", the name is cut to 80 bytes on a character boundary, spaces and dots are trimmed from both ends, an
-// empty result becomes `fallbackStem`, and a device name such as "CON" or "lpt1" gets a "-" appended.
+// "-", the name is cut to 80 bytes on a character boundary, spaces and dots are trimmed from both ends, and
+// an empty result becomes `fallbackStem`. A name whose part before the first dot is a Windows device name
+// ("CON", "aux.mix", "lpt1") gets a "-" at the end of that part ("CON-", "aux-.mix").
 std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::string_view name,
                                      std::string_view extension, std::string_view fallbackStem);
+
+// Whether a save of the name may write to the candidate file: nothing is there, or a preset of exactly this
+// name, which the save then replaces.
+using SaveCandidateTest = std::function<bool(const std::filesystem::path& candidate)>;
 
 // The file a save of `name` writes: the first of "<stem><ext>", "<stem>-1<ext>" ... "<stem>-999<ext>" that is
 // free or already holds a preset of exactly this name; candidate 0 when all of them are taken.
 std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
                                      std::string_view name);
+// The same search with the test of each candidate given (tests put a file system of their own behind it).
+std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
+                                     std::string_view name, const SaveCandidateTest& mayWrite);
 
 } // namespace morvathine::presets

@@ -137,17 +137,19 @@ bool UpdateCheck::MarkerExists() const
   return type != fs::file_type::not_found && type != fs::file_type::none;
 }
 
-void UpdateCheck::Run()
+void UpdateCheck::Run(services::StopSignal& stop)
 {
   if (!DataFolderAvailable() || MarkerExists() || !mConfig.isAllowed()) return;
   UpdateState state = ReadState();
   const std::int64_t now = mConfig.now();
   if (!FetchIsDue(state.checkedAt, now)) return;
   // The attempt is stored first, so that a failed fetch also counts against the interval, and a
-  // folder that cannot be written never leads to a request.
+  // folder that cannot be written never leads to a request. A file written elsewhere may hold a
+  // feed whose line no longer fits with the new time: the feed goes, or no check would run again.
   state.checkedAt = now;
+  if (StateLine(state).size() > files::kMaxSmallFileBytes) state.feed.clear();
   if (!WriteState(state)) return;
-  http::HttpResult result = mConfig.httpGet(mConfig.feedUrl);
+  http::HttpResult result = mConfig.httpGet(mConfig.feedUrl, stop);
   if (result.status != 200 || result.body.size() > kMaxFeedBytes) return;
   const auto document = json::ParseJson(result.body);
   if (!document || document->type != json::JsonType::Object) return;
@@ -260,9 +262,9 @@ std::optional<UpdateOffer> UpdateCheck::EvaluateFeed(const UpdateState& state) c
   return UpdateOffer{version->stringValue, std::string(kMakerSiteBase) + page->stringValue};
 }
 
-void UpdateCheckHook::operator()() const
+void UpdateCheckHook::operator()(services::StopSignal& stop) const
 {
-  check->Run();
+  check->Run(stop);
   check->Refresh();
 }
 

@@ -5,6 +5,7 @@
 // all of them together) and the opt-out marker "updates-off", whose existence switches checks off.
 
 #include "services/Http.h"
+#include "services/StopSignal.h"
 
 #include <array>
 #include <atomic>
@@ -38,7 +39,7 @@ struct UpdateCheckConfig
   std::string feedUrl;
   // Empty hooks get the defaults: DefaultClock, http::DefaultHttpGet, DefaultIsAllowed.
   std::function<std::int64_t()> now; // Unix seconds
-  std::function<http::HttpResult(const std::string& url)> httpGet;
+  std::function<http::HttpResult(const std::string& url, services::StopSignal& stop)> httpGet;
   std::function<bool()> isAllowed;
 };
 
@@ -79,8 +80,9 @@ public:
   // Constructing thread. Never fetches; reads the files once (Refresh). Never throws for file trouble.
   explicit UpdateCheck(UpdateCheckConfig config);
 
-  // Worker thread. One check with at most one fetch, throttled through the state file; silent.
-  void Run();
+  // Worker thread. One check with at most one fetch, throttled through the state file; silent. A stop
+  // requested on `stop` ends the fetch at once, as a failed one.
+  void Run(services::StopSignal& stop);
   // Any thread, may block on files (never while holding the lock). Re-reads the marker and the state
   // file and publishes the result; of two overlapping calls, the one that started later wins.
   void Refresh();
@@ -117,7 +119,7 @@ private:
 struct UpdateCheckHook
 {
   std::shared_ptr<UpdateCheck> check;
-  void operator()() const;
+  void operator()(services::StopSignal& stop) const;
 };
 
 } // namespace morvathine::updates

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +15,8 @@
 #include "services/Base64.h"
 #include "services/FileUtil.h"
 #include "tests/plugin/PluginFixture.h"
-#include "tests/plugin/PresetTestFolder.h"
 #include "tests/support/Environment.h"
+#include "tests/support/UserDataFolder.h"
 
 namespace
 {
@@ -205,8 +204,8 @@ protected:
     return reader->GetParam(kParamWeight)->Value();
   }
 
-  PresetTestFolder mDataFolderLease;
-  const fs::path& mDataFolder = mDataFolderLease.Path();
+  testsupport::UserDataFolder mUserData;
+  const fs::path& mDataFolder = mUserData.Path();
   ScriptedEditor editor;
   RecordingHost host;
   PlugPtr plug = MakePlug();
@@ -553,14 +552,13 @@ TEST_F(Presets, AFailedSaveKeepsThePreviousPresetCurrentAndModified)
 // (Windows always knows the user's local application data folder.)
 TEST_F(Presets, WithoutAUserDataFolderNothingIsListedOrSaved)
 {
-  testsupport::UnsetEnv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  const std::string savedHome = home ? home : "";
-  testsupport::SetEnv("HOME", "relative");
-  SavePresetAs(*plug, "Desk");
-  const bool listedNothing = plug->ListUserPresets().empty();
-  testsupport::SetEnv("HOME", savedHome.c_str());
-
+  bool listedNothing = false;
+  {
+    const testsupport::ScopedEnv noDataHome("XDG_DATA_HOME", nullptr);
+    const testsupport::ScopedEnv relativeHome("HOME", "relative");
+    SavePresetAs(*plug, "Desk");
+    listedNothing = plug->ListUserPresets().empty();
+  }
   EXPECT_TRUE(listedNothing);
   EXPECT_EQ(editor.messages,
             (std::vector<ScriptedEditor::Box>{

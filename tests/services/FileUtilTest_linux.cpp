@@ -1,12 +1,16 @@
 // The file utilities on what only Linux has here: named pipes in folders, links that need no
-// privilege, and a per-process limit on file sizes that makes a write fail.
+// privilege, files whose status does not tell their size, a per-process limit on file sizes that
+// makes a write fail, and a program's own fsync standing in for the system's.
 
 #include "services/FileUtil.h"
 #include "tests/services/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
+#include <dlfcn.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +21,70 @@ using namespace morvathine::files;
 using morvathine::testing::ReadBytes;
 using morvathine::testing::TempFolder;
 using morvathine::testing::WriteBytes;
+
+namespace
+{
+
+// While set, called with the path of each descriptor that this program flushes.
+std::function<void(const fs::path&)> gOnFsync;
+
+} // namespace
+
+// This program's fsync, which the services' code reaches in place of the system's.
+extern "C" int fsync(int fd)
+{
+  if (gOnFsync)
+  {
+    char path[PATH_MAX] = {};
+    const ssize_t size = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof(path) - 1);
+    gOnFsync(size > 0 ? fs::path(std::string(path, static_cast<std::size_t>(size))) : fs::path());
+  }
+  static const auto systemFsync = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+  return systemFsync(fd);
+}
+
+TEST(WritingFiles, FlushesTheDataBeforeTheRenameAndTheFolderAfterIt)
+{
+  // What a crash right after a write leaves is whole only when the new data were on the disk before
+  // the rename, and the rename before the writer reported success.
+  struct Flush
+  {
+    std::string what;   // the file's name, or "folder"
+    std::string target; // what the target held meanwhile
+    bool operator==(const Flush&) const = default;
+  };
+  TempFolder tmp;
+  const fs::path target = tmp / "Foo.qvpreset";
+  const fs::path folder = fs::canonical(tmp.Path()); // as the descriptor names it
+  std::vector<Flush> flushes;
+  gOnFsync = [&](const fs::path& flushed) {
+    flushes.push_back({flushed == folder ? "folder" : flushed.filename().string(), ReadBytes(target)});
+  };
+  WriteBytes(target, "old");
+  std::string error;
+  const bool partial = WriteFileViaPartial(target, "new", error);
+  const std::vector<Flush> viaPartial = flushes;
+  flushes.clear();
+  const bool temp = WriteFileViaTemp(target, "newer");
+  gOnFsync = nullptr;
+
+  EXPECT_TRUE(partial);
+  EXPECT_EQ(viaPartial, (std::vector<Flush>{{"Foo.qvpreset.partial", "old"}, {"folder", "new"}}));
+  EXPECT_TRUE(temp);
+  ASSERT_EQ(flushes.size(), 2u);
+  EXPECT_EQ(flushes[0].what.rfind("Foo.qvpreset.tmp-", 0), 0u) << flushes[0].what;
+  EXPECT_EQ(flushes[0].target, "new");
+  EXPECT_EQ(flushes[1], (Flush{"folder", "newer"}));
+}
+
+TEST(ReadSmallFile, ReadsWhatAFileHoldsWhateverItsStatusSays)
+{
+  // Files of the kernel's report no size, yet hold text.
+  const std::optional<std::string> status = ReadSmallFile("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->rfind("Name:", 0), 0u);
+  EXPECT_EQ(ReadSmallFile("/proc/self/status", 8), std::nullopt); // and the limit still holds
+}
 
 TEST(ReadSmallFile, NamedPipeGivesNothingWithoutBlocking)
 {

@@ -1,11 +1,14 @@
 #include "services/Http.h"
 #include "tests/services/support/LocalTestServer.h"
+#include "tests/support/PromptReturn.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 using namespace morvathine::http;
+using morvathine::services::StopSignal;
 using morvathine::testing::LocalTestServer;
 
 namespace
@@ -85,7 +88,8 @@ TEST_F(HttpGetTest, EveryFailureIsStatusZeroWithEmptyBody)
 #ifndef _WIN32 // on Windows the test trusts its authority through the user's store itself
 TEST_F(HttpGetTest, TheSystemStoreDoesNotTrustTheTestAuthority)
 {
-  EXPECT_EQ(HttpGet(server->Url("https", "/exact"), 5).status, 0);
+  StopSignal never;
+  EXPECT_EQ(HttpGet(server->Url("https", "/exact"), 5, never).status, 0);
 }
 #endif
 
@@ -105,6 +109,40 @@ TEST_F(HttpGetTest, SilentOrTricklingServersEndTheCallWithinItsDeadline)
   }
 }
 
+TEST_F(HttpGetTest, AStopEndsTheCallAtOnceWhileTheServerIsSilentOrDrips)
+{
+  // The server holds either request far beyond the call's whole deadline of 16 seconds.
+  for (const char* path : {"/stall-headers", "/drip"})
+  {
+    SCOPED_TRACE(path);
+    StopSignal stop;
+    std::chrono::steady_clock::time_point requested;
+    std::thread stopper(
+        [&]
+        {
+          // The stop comes while the server holds the request.
+          while (server->RequestsFor(path).open == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          requested = std::chrono::steady_clock::now();
+          stop.Request();
+        });
+    const HttpResult result = HttpGet(server->Url("http", path), kDefaultTimeoutSeconds, stop);
+    const auto returned = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.body, "");
+    EXPECT_GT(returned, requested);
+    EXPECT_LT(returned - requested, testsupport::kPromptReturn);
+  }
+  // A stop that came first sends nothing.
+  const int arrived = server->RequestsFor("/exact").arrived;
+  StopSignal stopped;
+  stopped.Request();
+  EXPECT_EQ(HttpGet(server->Url("http", "/exact"), kDefaultTimeoutSeconds, stopped).status, 0);
+  EXPECT_EQ(server->RequestsFor("/exact").arrived, arrived);
+}
+
 TEST_F(HttpGetTest, SendsOneHttp11GetWithItsHeadersAndNoCookies)
 {
   ASSERT_EQ(Get("https", "/setcookie").status, 200); // a later request must not carry it
@@ -120,7 +158,8 @@ TEST_F(HttpGetTest, SendsOneHttp11GetWithItsHeadersAndNoCookies)
 
 TEST_F(HttpGetTest, PlainHttpAndTheDefaultTimeout)
 {
-  const HttpResult result = DefaultHttpGet(server->Url("http", "/chunked"));
+  StopSignal never;
+  const HttpResult result = DefaultHttpGet(server->Url("http", "/chunked"), never);
   EXPECT_EQ(result.status, 200);
   EXPECT_EQ(result.body, "{\"a\":[1,2]}");
 }
@@ -135,7 +174,8 @@ TEST_F(HttpGetTest, RefusesAddressesOutsideItsLimitsWithoutTraffic)
         "https://" + std::string(256, 'h') + "/", std::string("http://127.0.0.1:1/")})
   {
     SCOPED_TRACE(url.substr(0, 40));
-    const HttpResult result = HttpGet(url, 5);
+    StopSignal never;
+    const HttpResult result = HttpGet(url, 5, never);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.body, "");
   }

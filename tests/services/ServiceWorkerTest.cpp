@@ -52,7 +52,7 @@ struct Passes
   }
 };
 
-ServiceWorkerConfig QuickConfig(std::function<void()> hook)
+ServiceWorkerConfig QuickConfig(std::function<void(StopSignal&)> hook)
 {
   ServiceWorkerConfig config;
   config.startDelayMs = 0;
@@ -94,7 +94,7 @@ TEST(ServiceWorker, PassesRepeatAfterThePeriodCountedFromTheEndOfThePreviousPass
 {
   auto passes = std::make_shared<Passes>();
   ServiceWorkerConfig config = QuickConfig(
-      [passes]
+      [passes](StopSignal&)
       {
         passes->Record(passes->starts);
         std::this_thread::sleep_for(50ms);
@@ -114,7 +114,7 @@ TEST(ServiceWorker, PassesRepeatAfterThePeriodCountedFromTheEndOfThePreviousPass
 TEST(ServiceWorker, DestroyedDuringTheStartDelayNeverRunsItsHook)
 {
   auto passes = std::make_shared<Passes>();
-  ServiceWorkerConfig config = QuickConfig([passes] { passes->Record(passes->starts); });
+  ServiceWorkerConfig config = QuickConfig([passes](StopSignal&) { passes->Record(passes->starts); });
   config.startDelayMs = 3600 * 1000;
   const auto start = Clock::now();
   {
@@ -128,7 +128,7 @@ TEST(ServiceWorker, DestroyedDuringTheStartDelayNeverRunsItsHook)
 TEST(ServiceWorker, DestroyedBetweenPassesEndsWithoutAnotherPass)
 {
   auto passes = std::make_shared<Passes>();
-  ServiceWorkerConfig config = QuickConfig([passes] { passes->Record(passes->ends); });
+  ServiceWorkerConfig config = QuickConfig([passes](StopSignal&) { passes->Record(passes->ends); });
   config.waitSliceMs = 3600 * 1000; // only the stop request can end this wait
   const auto start = Clock::now();
   {
@@ -146,7 +146,7 @@ TEST(ServiceWorker, DestructionWaitsForARunningPass)
   std::atomic<bool> passEnded{false};
   {
     ServiceWorker worker(QuickConfig(
-        [&]
+        [&](StopSignal&)
         {
           inPass.store(true, std::memory_order_release);
           std::this_thread::sleep_for(200ms);
@@ -158,11 +158,60 @@ TEST(ServiceWorker, DestructionWaitsForARunningPass)
   EXPECT_TRUE(passEnded.load(std::memory_order_acquire));
 }
 
+TEST(ServiceWorker, DestructionEndsTheWaitOfARunningPassAtOnce)
+{
+  // A pass that waits on its stop as a fetch does: the worker's destruction ends the wait.
+  std::atomic<bool> inPass{false};
+  std::atomic<bool> sawTheStop{false};
+  Clock::time_point destroyed;
+  {
+    ServiceWorker worker(QuickConfig(
+        [&](StopSignal& stop)
+        {
+          inPass.store(true, std::memory_order_release);
+          sawTheStop.store(!stop.SleepUntil(Clock::now() + 1h), std::memory_order_release);
+        }));
+    while (!inPass.load(std::memory_order_acquire))
+      std::this_thread::sleep_for(1ms);
+    destroyed = Clock::now();
+  }
+  EXPECT_LT(Clock::now() - destroyed, 10s); // not the hour of the wait
+  EXPECT_TRUE(sawTheStop.load(std::memory_order_acquire));
+}
+
+TEST(StopSignal, ActionsRunOnceOnTheStoppingThreadAndOnlyWhileTheyAreRegistered)
+{
+  StopSignal signal;
+  int unregistered = 0;
+  {
+    const StopSignal::OnStop gone(signal, [&] { ++unregistered; });
+  }
+  std::vector<std::thread::id> ran; // written by the stopping thread, read after it is joined
+  const StopSignal::OnStop registered(signal, [&] { ran.push_back(std::this_thread::get_id()); });
+  std::thread::id stopper;
+  std::thread stopping(
+      [&]
+      {
+        stopper = std::this_thread::get_id();
+        signal.Request();
+        signal.Request();
+      });
+  stopping.join();
+  EXPECT_EQ(ran, std::vector<std::thread::id>{stopper});
+  EXPECT_EQ(unregistered, 0);
+
+  // After the stop, an action runs at once, on the registering thread; sleeps end at once.
+  std::thread::id late;
+  const StopSignal::OnStop after(signal, [&] { late = std::this_thread::get_id(); });
+  EXPECT_EQ(late, std::this_thread::get_id());
+  EXPECT_FALSE(signal.SleepUntil(WaitClock::TimePoint::max()));
+}
+
 TEST(ServiceWorker, AThrowingHookNeitherEndsTheThreadNorTheProcess)
 {
   auto passes = std::make_shared<Passes>();
   ServiceWorkerConfig config = QuickConfig(
-      [passes]
+      [passes](StopSignal&)
       {
         passes->Record(passes->ends);
         throw std::runtime_error("pass failed");
@@ -176,7 +225,7 @@ TEST(ServiceWorker, AThrowingHookNeitherEndsTheThreadNorTheProcess)
 TEST(ServiceWorker, WithoutAThreadOrAHookItOnlyWaits)
 {
   bool ran = false;
-  ServiceWorkerConfig notStarted = QuickConfig([&] { ran = true; });
+  ServiceWorkerConfig notStarted = QuickConfig([&](StopSignal&) { ran = true; });
   notStarted.startThread = false;
   {
     ServiceWorker worker(std::move(notStarted));

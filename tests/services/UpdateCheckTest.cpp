@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 using namespace morvathine::updates;
 using morvathine::http::HttpResult;
 using morvathine::json::QuoteJsonString;
+using morvathine::services::StopSignal;
 using morvathine::testing::ReadBytes;
 using morvathine::testing::TempFolder;
 using morvathine::testing::WriteBytes;
@@ -47,7 +48,7 @@ protected:
     config.dataFolder = dataFolder.empty() ? Folder() : dataFolder;
     config.feedUrl = kFeedUrl;
     config.now = [this] { return now; };
-    config.httpGet = [this](const std::string& url)
+    config.httpGet = [this](const std::string& url, StopSignal&)
     {
       requests.push_back(url);
       stateDuringRequest = ReadBytes(StateFile());
@@ -61,6 +62,7 @@ protected:
   fs::path StateFile() const { return Folder() / "updates.json"; }
 
   TempFolder tmp;
+  StopSignal stop; // never requested
   std::int64_t now = kNow;
   bool allowed = true;
   HttpResult response{200, kFeed};
@@ -175,7 +177,7 @@ TEST_F(UpdateCheckTest, StoresTheAttemptBeforeFetchingAndKeepsAnObjectBody)
 {
   WriteBytes(StateFile(), Line(kNow - 1000, kOtherFeed));
   auto check = Make();
-  check->Run();
+  check->Run(stop);
   EXPECT_EQ(requests, std::vector<std::string>{kFeedUrl});
   EXPECT_EQ(stateDuringRequest, Line(kNow, kOtherFeed));
   EXPECT_EQ(ReadBytes(StateFile()), Line(kNow, kFeed));
@@ -204,7 +206,7 @@ TEST_F(UpdateCheckTest, FetchesOnlyWhenTheIntervalHasPassedOrTheClockWentBack)
     SCOPED_TRACE(c.checkedAt);
     requests.clear();
     WriteBytes(StateFile(), Line(c.checkedAt, ""));
-    Make()->Run();
+    Make()->Run(stop);
     EXPECT_EQ(requests.size(), c.fetches ? 1u : 0u);
     EXPECT_EQ(ReadBytes(StateFile()), c.fetches ? Line(kNow, kFeed) : Line(c.checkedAt, ""));
   }
@@ -214,13 +216,13 @@ TEST_F(UpdateCheckTest, CheckersSharingAFolderFetchOncePerInterval)
 {
   auto first = Make();
   auto second = Make();
-  first->Run();
+  first->Run(stop);
   now += 599;
-  second->Run();
-  first->Run();
+  second->Run(stop);
+  first->Run(stop);
   EXPECT_EQ(requests.size(), 1u);
   now += 1;
-  second->Run();
+  second->Run(stop);
   EXPECT_EQ(requests.size(), 2u);
 }
 
@@ -237,7 +239,7 @@ TEST_F(UpdateCheckTest, RefusedResponsesKeepThePreviousFeedWithTheNewTime)
     SCOPED_TRACE(std::to_string(r.status) + " " + r.body.substr(0, 20));
     WriteBytes(StateFile(), Line(kNow - 600, kOtherFeed));
     response = r;
-    Make()->Run();
+    Make()->Run(stop);
     EXPECT_EQ(ReadBytes(StateFile()), Line(kNow, kOtherFeed));
   }
 }
@@ -258,13 +260,34 @@ TEST_F(UpdateCheckTest, KeepsAFeedOnlyWhenItsWholeStateLineFitsTheReader)
     WriteBytes(StateFile(), Line(kNow - 600, kOtherFeed));
     response = {200, bodyFor(lineBytes)};
     auto check = Make();
-    check->Run();
+    check->Run(stop);
     const bool fits = lineBytes <= morvathine::files::kMaxSmallFileBytes;
     ASSERT_EQ(Line(kNow, response.body).size(), lineBytes);
     EXPECT_EQ(ReadBytes(StateFile()), Line(kNow, fits ? response.body : kOtherFeed));
     EXPECT_EQ(check->ReadState().feed, fits ? response.body : kOtherFeed);
     EXPECT_EQ(check->ReadState().checkedAt, kNow);
   }
+}
+
+TEST_F(UpdateCheckTest, AFeedWhoseLineNoLongerFitsWithTheNewTimeGoesAndTheTimeIsStored)
+{
+  // A file this code did not write: a one-digit time and a feed that fills the line to the limit.
+  // The current time has ten digits, so the line would pass the limit; the feed must give way, or
+  // no check would ever store its time, and none would run again.
+  const std::size_t fixed = Line(0, "{\"a\":\"\"}").size();
+  const std::string feed =
+      "{\"a\":\"" + std::string(morvathine::files::kMaxSmallFileBytes - fixed, 'x') + "\"}";
+  WriteBytes(StateFile(), Line(0, feed));
+  ASSERT_EQ(Make()->ReadState().feed, feed);
+
+  response = {0, ""}; // the fetch fails: the stored time alone must hold back the next check
+  Make()->Run(stop);
+  EXPECT_EQ(requests.size(), 1u);
+  EXPECT_EQ(stateDuringRequest, Line(kNow, ""));
+  EXPECT_EQ(ReadBytes(StateFile()), Line(kNow, ""));
+  now += 599;
+  Make()->Run(stop);
+  EXPECT_EQ(requests.size(), 1u);
 }
 
 TEST_F(UpdateCheckTest, ReadsTheStateFileStrictly)
@@ -319,7 +342,7 @@ TEST_F(UpdateCheckTest, WritesTheStateAsOneCompactLine)
 TEST_F(UpdateCheckTest, AnUnusableDataFolderNeverLeadsToARequest)
 {
   WriteBytes(tmp / "file", "a regular file where the folder should be");
-  Make(tmp / "file")->Run();
+  Make(tmp / "file")->Run(stop);
   EXPECT_TRUE(requests.empty());
 
   // An empty or relative folder must not become the host's working directory.
@@ -333,13 +356,13 @@ TEST_F(UpdateCheckTest, AnUnusableDataFolderNeverLeadsToARequest)
     config.currentVersion = "1.0.0";
     config.dataFolder = folder;
     config.now = [this] { return now; };
-    config.httpGet = [this](const std::string& url)
+    config.httpGet = [this](const std::string& url, StopSignal&)
     {
       requests.push_back(url);
       return response;
     };
     UpdateCheck check(std::move(config));
-    check.Run();
+    check.Run(stop);
     check.SetEnabled(false);
     EXPECT_TRUE(check.IsEnabled());
     EXPECT_FALSE(check.WriteState({kNow, ""}));
@@ -357,12 +380,12 @@ TEST_F(UpdateCheckTest, TheOptOutMarkerAndThePermissionHookStopTheCheck)
 {
   auto check = Make();
   allowed = false;
-  check->Run();
+  check->Run(stop);
   EXPECT_TRUE(requests.empty());
   allowed = true;
 
   fs::create_directories(Folder() / "updates-off"); // a folder counts like a file
-  check->Run();
+  check->Run(stop);
   check->Refresh();
   EXPECT_TRUE(requests.empty());
   EXPECT_FALSE(check->IsEnabled());
@@ -408,21 +431,25 @@ TEST_F(UpdateCheckTest, TheHookRunsThenRefreshes)
   auto check = Make();
   EXPECT_EQ(check->Latest(), std::nullopt);
   UpdateCheckHook hook{check};
-  hook();
+  hook(stop);
   EXPECT_EQ(requests.size(), 1u);
   EXPECT_EQ(check->Latest()->version, "1.2.0");
 }
 
 TEST_F(UpdateCheckTest, TheEnvironmentReplacesTheFeedAddressButNotTheSite)
 {
-  testsupport::SetEnv(kUpdatesUrlVariable, "");
-  Make()->Run();
-  testsupport::SetEnv(kUpdatesUrlVariable, "http://127.0.0.1:9/feed.json");
-  now += 600;
-  auto check = Make();
-  check->Run();
+  std::shared_ptr<UpdateCheck> check;
+  {
+    const testsupport::ScopedEnv empty(kUpdatesUrlVariable, "");
+    Make()->Run(stop);
+  }
+  {
+    const testsupport::ScopedEnv local(kUpdatesUrlVariable, "http://127.0.0.1:9/feed.json");
+    now += 600;
+    check = Make();
+  }
+  check->Run(stop);
   check->Refresh();
-  testsupport::UnsetEnv(kUpdatesUrlVariable);
   EXPECT_EQ(requests, (std::vector<std::string>{kFeedUrl, "http://127.0.0.1:9/feed.json"}));
   EXPECT_EQ(check->Latest()->url, std::string(kMakerSiteBase) + "/downloads/kestrovan-mixer");
 }

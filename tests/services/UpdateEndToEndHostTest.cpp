@@ -24,14 +24,17 @@ TEST(UpdateEndToEnd, TheWorkerFetchesTheFeedStoresItAndPublishesTheOffer)
   TempFolder userData;
   const std::int64_t before = updates::DefaultClock();
 
-  testsupport::SetEnv(updates::kUpdatesUrlVariable, server.Url("http", "/updates.json").c_str());
   updates::UpdateCheckConfig config;
   config.productSlug = "kestrovan-mixer";
   config.currentVersion = "1.0.0";
   config.dataFolder = updates::MakerDataFolder(userData.Path());
   config.feedUrl = std::string(updates::kMakerSiteBase) + "/updates.json";
-  auto check = std::make_shared<updates::UpdateCheck>(std::move(config));
-  testsupport::UnsetEnv(updates::kUpdatesUrlVariable);
+  std::shared_ptr<updates::UpdateCheck> check;
+  {
+    const testsupport::ScopedEnv feed(updates::kUpdatesUrlVariable,
+                                      server.Url("http", "/updates.json").c_str());
+    check = std::make_shared<updates::UpdateCheck>(std::move(config));
+  }
   EXPECT_EQ(check->Latest(), std::nullopt);
 
   services::ServiceWorkerConfig workerConfig;

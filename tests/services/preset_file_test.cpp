@@ -231,6 +231,21 @@ TEST(PresetFile, LineBreaksInTheNameBecomeSpaces)
   EXPECT_EQ(entry.name, "two lines  here");
 }
 
+TEST(PresetFile, NamesOfDevicesAreSavedAsFilesAndListed)
+{
+  // Windows takes any file name whose part before the first dot is a device name for the device:
+  // these must still land in files of their own.
+  TempFolder folder;
+  const std::vector<std::string> names = {"AUX.mix", "con.old", "nul", "LPT1 .show"};
+  std::string error;
+  for (const std::string& name : names)
+    ASSERT_TRUE(WritePresetFile(kDescriptor, folder.Path(), name, kState, error)) << error;
+  std::vector<std::string> listed;
+  for (const PresetEntry& entry : ScanPresetFolder(kDescriptor, folder.Path()))
+    listed.push_back(entry.name);
+  EXPECT_EQ(listed, (std::vector<std::string>{"AUX.mix", "LPT1 .show", "con.old", "nul"}));
+}
+
 TEST(PresetFile, FailedWriteNamesThePathAndKeepsTheOldFile)
 {
   TempFolder folder;

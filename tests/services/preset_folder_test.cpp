@@ -1,10 +1,13 @@
 #include "services/PresetFolder.h"
 
 #include "preset_test_folder.h"
+#include "services/FileUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -57,20 +60,26 @@ TEST(PresetFileName, KeepsNamesPortable)
       {std::string(90, '\x80'), "Preset.qvpreset"}, // no character start at all: nothing is kept
       {"\xC3" + std::string(90, '\x80'), "Preset.qvpreset"},
       {std::string(78, 'x') + " ." + "yy", std::string(78, 'x') + ".qvpreset"}, // trimmed after the cut
-      // Device names get a "-" at the very end, in any case and before any dot.
+      // A device name before the first dot, in any case and with trailing spaces, gets a "-" after it.
       {"CON", "CON-.qvpreset"},
       {"con", "con-.qvpreset"},
-      {"Con.txt", "Con.txt-.qvpreset"},
-      {"Aux.mix", "Aux.mix-.qvpreset"},
+      {"Con.txt", "Con-.txt.qvpreset"},
+      {"AUX.mix", "AUX-.mix.qvpreset"},
+      {"con.old.x", "con-.old.x.qvpreset"},
+      {"nul .txt", "nul- .txt.qvpreset"},
       {"lpt1", "lpt1-.qvpreset"},
       {"COM9", "COM9-.qvpreset"},
       {"PRN", "PRN-.qvpreset"},
       {"nul ", "nul-.qvpreset"},
+      {"com\xC2\xB9", "com\xC2\xB9-.qvpreset"}, // superscript digits count as digits
+      {"LPT\xC2\xB3.a", "LPT\xC2\xB3-.a.qvpreset"},
+      {"COM\xC2\xB4", "COM\xC2\xB4.qvpreset"}, // an acute accent is no digit
       {"CONSOLE", "CONSOLE.qvpreset"},
       {"COM0", "COM0.qvpreset"},
       {"COM10", "COM10.qvpreset"},
       {"LPT", "LPT.qvpreset"},
       {"my con", "my con.qvpreset"},
+      {"mix.con", "mix.con.qvpreset"},
   };
   for (const Case& c : cases)
   {
@@ -79,11 +88,15 @@ TEST(PresetFileName, KeepsNamesPortable)
   }
 }
 
-TEST(UserPresetFolder, LiesUnderTheProductFolder)
+TEST(UserPresetFolder, LiesUnderTheProductFolderOfAKnownUserDataFolder)
 {
-  EXPECT_EQ(UserPresetFolder(kDescriptor, "/home/ann/.local/share"),
-            std::filesystem::path("/home/ann/.local/share") / "Kestrovan-mixer" / "Presets");
-  EXPECT_EQ(UserPresetFolder(kDescriptor, ""), std::filesystem::path("Kestrovan-mixer") / "Presets");
+  const std::filesystem::path userData =
+      std::filesystem::temp_directory_path() / "share"; // absolute everywhere
+  EXPECT_EQ(UserPresetFolder(kDescriptor, morvathine::files::PathToUtf8(userData)),
+            userData / "Kestrovan-mixer" / "Presets");
+  // An unknown (empty) or relative folder would put presets in the host's working folder.
+  EXPECT_EQ(UserPresetFolder(kDescriptor, ""), std::nullopt);
+  EXPECT_EQ(UserPresetFolder(kDescriptor, "relative/share"), std::nullopt);
 }
 
 class PresetSavePathTest : public testing::Test
@@ -130,18 +143,34 @@ TEST_F(PresetSavePathTest, DamagedFilesAndFoldersCountAsTaken)
   EXPECT_EQ(SavePathFor(""), "Preset.qvpreset");
 }
 
-TEST_F(PresetSavePathTest, GivesUpAfterAThousandCandidates)
+TEST(PresetSavePath, TriesAThousandCandidatesInOrderThenGivesUp)
 {
-  mFolder.Write("Mix.qvpreset", PresetText("Other"));
-  for (int n = 1; n <= 998; ++n)
-    mFolder.Write("Mix-" + std::to_string(n) + ".qvpreset", PresetText("Other"));
-  EXPECT_EQ(SavePathFor("Mix"), "Mix-999.qvpreset");
+  // A folder of the test's own making behind the search: only the candidate named may be written.
+  const std::filesystem::path folder = "presets";
+  std::vector<std::string> asked;
+  const auto searchWithOnlyWritable = [&](const std::string& writable)
+  {
+    asked.clear();
+    const std::filesystem::path found =
+        PresetSavePath(kDescriptor, folder, "Mix",
+                       [&](const std::filesystem::path& candidate)
+                       {
+                         EXPECT_EQ(candidate.parent_path(), folder);
+                         asked.push_back(morvathine::files::PathToUtf8(candidate.filename()));
+                         return asked.back() == writable;
+                       });
+    return morvathine::files::PathToUtf8(found.filename());
+  };
+  std::vector<std::string> all = {"Mix.qvpreset"};
+  for (int n = 1; n <= 999; ++n)
+    all.push_back("Mix-" + std::to_string(n) + ".qvpreset");
 
-  mFolder.Write("Mix-999.qvpreset", PresetText("Mix"));
-  EXPECT_EQ(SavePathFor("Mix"), "Mix-999.qvpreset");
-
-  mFolder.Write("Mix-999.qvpreset", PresetText("Other"));
-  EXPECT_EQ(SavePathFor("Mix"), "Mix.qvpreset"); // every candidate taken: the first, though it holds another
+  EXPECT_EQ(searchWithOnlyWritable("Mix-999.qvpreset"), "Mix-999.qvpreset");
+  EXPECT_EQ(asked, all);
+  EXPECT_EQ(searchWithOnlyWritable("Mix-1000.qvpreset"), "Mix.qvpreset"); // none: the first, though taken
+  EXPECT_EQ(asked, all);
+  EXPECT_EQ(searchWithOnlyWritable("Mix-2.qvpreset"), "Mix-2.qvpreset");
+  EXPECT_EQ(asked.size(), 3u);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ protected:
     config.dataFolder = folder;
     config.feedUrl = "https://feed.invalid/updates.json";
     config.now = [] { return std::int64_t{1700000000}; };
-    config.httpGet = [this](const std::string& url)
+    config.httpGet = [this](const std::string& url, morvathine::services::StopSignal&)
     {
       requests.push_back(url);
       return morvathine::http::HttpResult{};

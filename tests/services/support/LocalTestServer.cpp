@@ -2,6 +2,7 @@
 
 #include "tests/support/Environment.h"
 
+#include <sstream>
 #include <stdexcept>
 
 namespace morvathine::testing
@@ -27,6 +28,17 @@ std::string LocalTestServer::Url(const std::string& listener, const std::string&
   if (port == nullptr) throw std::invalid_argument("no listener " + listener);
   const std::string scheme = listener == "http" ? "http" : "https";
   return scheme + "://127.0.0.1:" + std::to_string(static_cast<int>(port->numberValue)) + path;
+}
+
+LocalTestServer::Requests LocalTestServer::RequestsFor(const std::string& path) const
+{
+  services::StopSignal never;
+  const http::HttpResult result = http::HttpGet(Url("http", "/requests" + path), 5, never);
+  Requests requests;
+  std::istringstream counts(result.body);
+  if (result.status != 200 || !(counts >> requests.arrived >> requests.open))
+    throw std::runtime_error("the test server did not count " + path);
+  return requests;
 }
 
 } // namespace morvathine::testing

@@ -30,6 +30,14 @@ public:
   http::HttpResult GetTrusting(const std::string& listener, const std::string& path,
                                std::int32_t timeoutSeconds) const;
 
+  // The requests for the path that have reached the server so far, and those it still holds.
+  struct Requests
+  {
+    int arrived = 0;
+    int open = 0;
+  };
+  Requests RequestsFor(const std::string& path) const;
+
 private:
   struct Running; // the server program and what the platform holds for it
   // Tests talk to the loopback only: no proxy from the environment may stand in between. Called

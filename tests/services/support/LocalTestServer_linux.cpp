@@ -90,7 +90,9 @@ LocalTestServer::~LocalTestServer() = default;
 http::HttpResult LocalTestServer::GetTrusting(const std::string& listener, const std::string& path,
                                               std::int32_t timeoutSeconds) const
 {
-  return http::detail::HttpGetTrusting(Url(listener, path), timeoutSeconds, mPorts.Find("ca")->stringValue);
+  services::StopSignal never;
+  return http::detail::HttpGetTrusting(Url(listener, path), timeoutSeconds, mPorts.Find("ca")->stringValue,
+                                       never);
 }
 
 } // namespace morvathine::testing

@@ -136,7 +136,8 @@ LocalTestServer::~LocalTestServer() = default;
 http::HttpResult LocalTestServer::GetTrusting(const std::string& listener, const std::string& path,
                                               std::int32_t timeoutSeconds) const
 {
-  return http::HttpGet(Url(listener, path), timeoutSeconds);
+  services::StopSignal never;
+  return http::HttpGet(Url(listener, path), timeoutSeconds, never);
 }
 
 } // namespace morvathine::testing

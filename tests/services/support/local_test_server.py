@@ -9,12 +9,17 @@ or the lifetime has passed: a Windows program under Wine cannot hand a Unix prog
 
 Listeners: "https" (certificate for 127.0.0.1 from the test CA), "wronghost" (from the test CA, for
 another host name), "untrusted" (self-signed for 127.0.0.1) and "http" (no TLS).
+
+"/requests" followed by a path answers how many requests for that path have arrived so far and how
+many of them the server still holds, as two numbers.
 """
 
 import argparse
+import collections
 import http.server
 import json
 import os
+import select
 import socketserver
 import ssl
 import subprocess
@@ -24,6 +29,9 @@ import time
 
 OPENSSL = "/usr/bin/openssl"
 FEED = b'{"kestrovan-mixer":{"version":"1.2.0","page":"/downloads/kestrovan-mixer"}}'
+ARRIVED = collections.Counter()
+OPEN = collections.Counter()
+REQUESTS_LOCK = threading.Lock()
 
 
 def openssl(*args, cwd):
@@ -88,8 +96,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
         self.wfile.write(b"0\r\n\r\n")
 
+    def dribble(self, count, seconds):
+        """A body of `count` bytes, one every `seconds`."""
+        self.send_response(200)
+        self.send_header("Content-Length", str(count))
+        self.end_headers()
+        for _ in range(count):
+            self.wfile.write(b"d")
+            self.wfile.flush()
+            time.sleep(seconds)
+
     def do_GET(self):
         path = self.path
+        if path.startswith("/requests/"):
+            counted = path[len("/requests"):]
+            with REQUESTS_LOCK:
+                counts = b"%d %d" % (ARRIVED[counted], OPEN[counted])
+            self.answer(200, counts)
+            return
+        with REQUESTS_LOCK:
+            ARRIVED[path] += 1
+            OPEN[path] += 1
+        try:
+            self.serve(path)
+        finally:
+            with REQUESTS_LOCK:
+                OPEN[path] -= 1
+
+    def serve(self, path):
         if path == "/exact":
             self.answer(200, b"a" * 65536)
         elif path == "/oversize":
@@ -109,7 +143,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/empty":
             self.answer(200)
         elif path == "/stall-headers":
-            time.sleep(60)
+            # Silent until the client goes (its end of the connection turns readable) or a minute passes.
+            select.select([self.connection], [], [], 60)
         elif path == "/stall":
             self.send_response(200)
             self.send_header("Content-Length", "10")
@@ -119,13 +154,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(60)
         elif path == "/trickle":
             # Fast enough for any per-read timeout, too slow to finish within a call's deadline.
-            self.send_response(200)
-            self.send_header("Content-Length", "1000")
-            self.end_headers()
-            for _ in range(1000):
-                self.wfile.write(b"t")
-                self.wfile.flush()
-                time.sleep(0.2)
+            self.dribble(1000, 0.2)
+        elif path == "/drip":
+            # Too fast for any limit on slow transfers, for ten minutes; the client stops it by closing
+            # the connection.
+            self.dribble(1200, 0.5)
         elif path == "/truncated":
             self.send_response(200)
             self.send_header("Content-Length", "100")

@@ -1,0 +1,25 @@
+#include "plugin/UpdateServices.h"
+
+#include <string>
+#include <utility>
+
+using namespace morvathine;
+
+updates::UpdateCheckConfig ProductUpdateCheckConfig(const std::filesystem::path& userDataFolder)
+{
+  updates::UpdateCheckConfig config;
+  config.productSlug = "kestrovan-mixer";
+  config.currentVersion = "1.0.0";
+  config.dataFolder = updates::MakerDataFolder(userDataFolder);
+  config.feedUrl = std::string(updates::kMakerSiteBase) + "/updates.json";
+  return config;
+}
+
+services::ServiceWorkerConfig ProductServiceWorkerConfig(std::shared_ptr<updates::UpdateCheck> check)
+{
+  services::ServiceWorkerConfig config;
+  config.startDelayMs = 4000; // the random 0 to 6 seconds and the period are the worker's own
+  config.startThread = true;
+  config.periodicHook = updates::UpdateCheckHook{std::move(check)};
+  return config;
+}
