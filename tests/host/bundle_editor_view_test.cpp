@@ -11,7 +11,7 @@
 
 #include "tests/host/BundleFixture.h"
 #include "tests/host/EditorViewChecks.h"
-#include "tests/plugin/PresetTestFolder.h"
+#include "tests/support/UserDataFolder.h"
 #include "tests/support/Xvfb.h"
 #include "tools/host/EditorView.h"
 #include "tools/host/HostObject.h"
@@ -205,10 +205,7 @@ TEST_F(EditorViewTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
 
 TEST_F(EditorViewTest, MenusAndMessageBoxesLeaveTheHostsLoopRunning)
 {
-  PresetTestFolder folder;
-  // No update check of these instances reaches for the network.
-  std::filesystem::create_directories(folder.Path() / "Morvathine");
-  std::ofstream(folder.Path() / "Morvathine" / "updates-off");
+  testsupport::UserDataFolder folder;
   ExpectDialogsLeaveTheHostsLoopRunning(*host, folder.Path(),
                                         [&](kmhost::Instance& mixer) -> std::unique_ptr<HostWindow>
                                         {

@@ -9,7 +9,7 @@
 
 #include "tests/host/BundleFixture.h"
 #include "tests/host/EditorViewChecks.h"
-#include "tests/plugin/PresetTestFolder.h"
+#include "tests/support/UserDataFolder.h"
 #include "tools/host/EditorView.h"
 #include "tools/host/MessagePump.h"
 
@@ -178,7 +178,7 @@ TEST_F(EditorViewWinTest, OpensPaintsTakesOneBypassEditAndClosesCleanly)
 
 TEST_F(EditorViewWinTest, MenusAndMessageBoxesLeaveTheHostsLoopRunning)
 {
-  PresetTestFolder folder;
+  testsupport::UserDataFolder folder;
   ExpectDialogsLeaveTheHostsLoopRunning(*host, folder.Path(),
                                         [&](kmhost::Instance& mixer) -> std::unique_ptr<HostWindow>
                                         {
