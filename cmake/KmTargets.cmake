@@ -1,20 +1,20 @@
-# km_test(name [LABELS label...] SOURCES ... LIBS ...): a GoogleTest program whose cases CTest runs one
-# by one, each carrying the program's labels (unit when none is given):
+# km_test(name [LABELS label...] SOURCES ... LIBS ...): a GoogleTest program whose cases CTest runs
+# one by one, each carrying the program's labels (unit when none is given):
 #   unit      one layer's code, without a host
 #   host      the built bundle or the test host's pieces, driven as a DAW would
 #   editor    the graphics layer and the editor's controls
 #   scenario  conversations of speech through a group of instances of the bundle
 #   threads   the program starts threads: std::thread, a ServiceWorker, a Timer, plug-in instances
-#             (each runs its update worker, and its idle timer where no run loop is offered), members
-#             processing on threads of their own. A program that does carries it beside its other
-#             label: ThreadSanitizer runs these.
+#             (each runs its update worker, and its idle timer where no run loop is offered),
+#             members processing on threads of their own. A program that does carries it beside its
+#             other label: ThreadSanitizer runs these.
 # CI's sanitizer passes run unit and host under AddressSanitizer and UndefinedBehaviorSanitizer, and
 # threads under ThreadSanitizer.
 #
 # KM_TEST_LABELS, a regular expression as for `ctest -L`: when set, only the programs with a label
 # that matches it are built with the project and have their cases known to CTest (a sanitizer build
 # builds only what it runs); the others stay buildable by name.
-set(KM_TEST_LABELS "" CACHE STRING "Build and register only the test programs with a label matching this")
+set(KM_TEST_LABELS "" CACHE STRING "Only the test programs with a label matching this")
 
 function(km_test name)
   cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS" ${ARGN})
