@@ -1,16 +1,55 @@
-# km_test(name LABEL unit|host|editor|scenario SOURCES ... LIBS ...): a GoogleTest program whose
-# cases CTest runs one by one. The sanitizer pass of CI runs the labels unit and host.
+# km_test(name [LABELS label...] SOURCES ... LIBS ...): a GoogleTest program whose cases CTest runs
+# one by one, each carrying the program's labels (unit when none is given):
+#   unit      one layer's code, without a host
+#   host      the built bundle or the test host's pieces, driven as a DAW would
+#   editor    the graphics layer and the editor's controls
+#   scenario  conversations of speech through a group of instances of the bundle
+#   threads   the program starts threads: std::thread, a ServiceWorker, a Timer, plug-in instances
+#             (each runs its update worker, and its idle timer where no run loop is offered),
+#             members processing on threads of their own. A program that does carries it beside its
+#             other label: ThreadSanitizer runs these.
+# CI's sanitizer passes run unit and host under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# threads under ThreadSanitizer.
+#
+# KM_TEST_LABELS, a regular expression as for `ctest -L`: when set, only the programs with a label
+# that matches it are built with the project and have their cases known to CTest (a sanitizer build
+# builds only what it runs); the others stay buildable by name.
+set(KM_TEST_LABELS "" CACHE STRING "Only the test programs with a label matching this")
+
 function(km_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
-  if(NOT T_LABEL)
-    set(T_LABEL unit)
+  cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  set(selected TRUE)
+  if(KM_TEST_LABELS)
+    set(selected FALSE)
+    foreach(label IN LISTS T_LABELS)
+      if(label MATCHES "${KM_TEST_LABELS}")
+        set(selected TRUE)
+      endif()
+    endforeach()
+  endif()
+  if(selected)
+    add_executable(${name} ${T_SOURCES})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT selected)
+    return()
+  endif()
   # Instances made by tests run their update worker: give them a data folder of the build's own in
   # which update checks are switched off, so no test ever reaches for the network.
   set(data ${CMAKE_BINARY_DIR}/test-data)
   file(WRITE ${data}/Morvathine/updates-off "")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS ${T_LABEL} ENVIRONMENT XDG_DATA_HOME=${data})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS
+    PROPERTIES TIMEOUT 300 ENVIRONMENT XDG_DATA_HOME=${data})
+  # The labels go on once the cases are known: gtest_discover_tests would pass a list as separate
+  # words.
+  set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels} "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
 endfunction()

@@ -293,7 +293,14 @@ TEST_F(Presets, ALoadTellsTheHostOfWhatItSetAndNeverWritesTheKeptParameters)
                 kOtherValues[static_cast<size_t>(i)])
               keptMoved = true;
       });
-  for (int load = 0; load < 1000; ++load)
+  // Many loads give a passing write the chance to show; ThreadSanitizer needs few to see a race, and
+  // its bookkeeping of the reader's spinning makes each load a hundred times slower.
+#if defined(__SANITIZE_THREAD__)
+  const int loads = 50;
+#else
+  const int loads = 1000;
+#endif
+  for (int load = 0; load < loads; ++load)
     LoadUserPresetByName(*plug, "Panel");
   done.store(true, std::memory_order_release);
   audio.join();

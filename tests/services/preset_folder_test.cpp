@@ -58,7 +58,9 @@ TEST(PresetFileName, KeepsNamesPortable)
       {"\xF0\x9F\x8E\xA4" + std::string(80, 'x'),
        std::string(76, 'x').insert(0, "\xF0\x9F\x8E\xA4") + ".qvpreset"},
       {std::string(90, '\x80'), "Preset.qvpreset"}, // no character start at all: nothing is kept
-      {"\xC3" + std::string(90, '\x80'), "Preset.qvpreset"},
+      // Appended, not "\xC3" + std::string(...): MinGW GCC 12 at -O3 warns falsely of an overlapping
+      // copy there (-Werror=restrict).
+      {std::string("\xC3").append(90, '\x80'), "Preset.qvpreset"},
       {std::string(78, 'x') + " ." + "yy", std::string(78, 'x') + ".qvpreset"}, // trimmed after the cut
       // A device name before the first dot, in any case and with trailing spaces, gets a "-" after it.
       {"CON", "CON-.qvpreset"},
