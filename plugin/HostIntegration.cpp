@@ -147,18 +147,25 @@ void KestrovanMixer::ApplyGroupSettings()
 {
   const uint64_t groupRevision = mGroupRevision.load(std::memory_order_acquire);
   uint64_t ownRevision = mSettingsRevision.load(std::memory_order_acquire);
-  if (groupRevision <= ownRevision) return;
+  const std::pair<int, float> agreed[] = {{kParamRange, mGroupRange.load(std::memory_order_relaxed)},
+                                          {kParamRide, mGroupRide.load(std::memory_order_relaxed)},
+                                          {kParamTarget, mGroupTarget.load(std::memory_order_relaxed)}};
+  const auto differs = [&](const std::pair<int, float>& setting)
+  { return !(std::fabs(GetParam(setting.first)->Value() - setting.second) < 0.001); };
+  // A newer revision wins. So does another member's values at this very revision: the lower slot
+  // wins a tie, and the core already applies them, so the parameters must show them too.
+  const bool tieLost =
+      groupRevision == ownRevision && std::any_of(std::begin(agreed), std::end(agreed), differs);
+  if (groupRevision < ownRevision || (groupRevision == ownRevision && !tieLost)) return;
   // Host automation may raise the own revision on the audio thread at any moment: adopt only when
   // it has not moved since the check, else the local change is newer and the group will take it.
   if (!mSettingsRevision.compare_exchange_strong(ownRevision, groupRevision, std::memory_order_acq_rel))
     return;
-  const std::pair<int, float> agreed[] = {{kParamRange, mGroupRange.load(std::memory_order_relaxed)},
-                                          {kParamRide, mGroupRide.load(std::memory_order_relaxed)},
-                                          {kParamTarget, mGroupTarget.load(std::memory_order_relaxed)}};
-  for (const auto& [paramIdx, groupValue] : agreed)
+  for (const auto& setting : agreed)
   {
+    if (!differs(setting)) continue;
+    const auto [paramIdx, groupValue] = setting;
     const IParam* param = GetParam(paramIdx);
-    if (std::fabs(param->Value() - groupValue) < 0.001) continue;
     const double normalized = std::clamp(param->ToNormalized(param->Constrain(groupValue)), 0.0, 1.0);
     BeginInformHostOfParamChange(paramIdx);
     SendParameterValueFromUI(paramIdx, normalized);

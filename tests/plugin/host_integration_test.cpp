@@ -165,7 +165,7 @@ TEST(HostIntegration, DawColourFromReaperElseAChannelColourWithAlpha)
   }
 }
 
-TEST(HostIntegration, NewerGroupRevisionIsAdoptedWithEditsOnlyForDifferingValues)
+TEST(HostIntegration, NewerOrTieWinningGroupValuesAreAdoptedWithEditsOnlyForDifferingValues)
 {
   struct Case
   {
@@ -179,7 +179,9 @@ TEST(HostIntegration, NewerGroupRevisionIsAdoptedWithEditsOnlyForDifferingValues
   const Case cases[] = {
       {"a newer Range", 5, 15.f, 3, 5, 15.0},
       {"a newer revision within 0.001 of the values", 5, 10.0005f, 0, 5, 10.0},
-      {"the own revision", 3, 15.f, 0, 3, 10.0},
+      {"the own revision with the own values", 3, 10.f, 0, 3, 10.0},
+      {"the own revision with another member's values: a tie lost", 3, 15.f, 3, 3, 15.0},
+      {"an older revision", 2, 15.f, 0, 3, 10.0},
   };
   for (const Case& c : cases)
   {
