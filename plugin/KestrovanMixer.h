@@ -125,15 +125,14 @@ public:
     std::string name;
     bool modified = false;
     bool factory = false;
-    std::array<double, kNumParams> values{};
-    int valueCount = 0;    // values read, at most kNumParams; the others take their defaults
-    bool complete = false; // all the record's values are there
-    int endPos = -1;       // the position just past the values when complete
+    std::array<double, kNumParams> values{}; // finite
+    int valueCount = 0; // values read, at most kNumParams; the others take their defaults
+    int endPos = -1;    // the position just past the values: the host-bypass word
   };
-  // Nothing when the data is not a record up to its value count: the plain parameter list then.
+  // The record whole, or nothing: no magic, a field that is missing or makes no sense (a negative
+  // name length or count), a non-finite value, or the record cut anywhere before its end.
   static std::optional<StateRecord> ReadStateRecord(const iplug::IByteChunk& chunk, int startPos);
-  // Takes the record over; `forPreset` leaves Bypass, Range, Ride and Target untouched. An
-  // incomplete record (host state only) takes the look and the values it has, and nothing more.
+  // Takes the record over in one step; `forPreset` leaves Bypass, Range, Ride and Target untouched.
   void ApplyStateRecord(const StateRecord& record, bool forPreset);
   // ---------------------------------------------------------------------------------------------
 

@@ -286,10 +286,18 @@ tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
       if (chunk.Size() + numRead > kMaxStateBytes || chunk.PutBytes(buffer, numRead) == 0)
         return kResultFalse;
     }
+    // getState wrote the plug-in's state and then the host-bypass word once more. The plug-in reads
+    // only what lies before that copy, so a blob cut anywhere hands it a state cut short, which it
+    // refuses without changing anything.
+    int32 bypass = 0;
+    if (chunk.Get(&bypass, chunk.Size() - 4) < 0) return kResultFalse;
+    chunk.Resize(chunk.Size() - 4);
     const int pos = UnserializeState(chunk, 0);
     if (pos < 0) return kResultFalse;
-    int32 bypass = 0;
-    if (chunk.Get(&bypass, pos) >= 0) mBypassed.store(bypass != 0, std::memory_order_relaxed);
+    // The bypass word at the end of what was read: the plug-in's own when its state holds one,
+    // else the copy.
+    chunk.Get(&bypass, pos);
+    mBypassed.store(bypass != 0, std::memory_order_relaxed);
     SendCurrentParamValuesFromDelegate();
     if (mComponentHandler) mComponentHandler->restartComponent(kParamValuesChanged);
     return kResultOk;

@@ -74,33 +74,42 @@ TEST_F(BundleTest, StateRoundTripThroughTheHost)
   EXPECT_GE(reader->Handler().Count(kmhost::ComponentHandler::Kind::kRestart), 1);
 }
 
-TEST_F(BundleTest, DamagedStatesAreRefusedOrReadSafely)
+TEST_F(BundleTest, DamagedStatesChangeNothingThePlainListIsRead)
 {
   auto instance = NewInstance();
+  ASSERT_EQ(instance->SetParamNormalized(1, 0.5), kResultOk);     // Range 15
+  ASSERT_EQ(instance->SetParamNormalized(65536, 1.0), kResultOk); // host bypass on
   std::vector<uint8_t> good;
   ASSERT_EQ(instance->GetState(good), kResultOk);
+  const auto params = instance->Parameters();
+  const auto shown = [&]
+  {
+    std::vector<double> values;
+    for (const auto& param : params)
+      values.push_back(*instance->ParamNormalized(param.id));
+    return values;
+  };
+  const std::vector<double> before = shown();
+  instance->Handler().Clear();
 
-  // Cut inside the values: refused.
-  std::vector<uint8_t> truncated(good.begin(), good.begin() + 60);
-  EXPECT_NE(instance->SetState(truncated), kResultOk);
-  EXPECT_NE(instance->SetState({}), kResultOk);
-
-  // No magic: the plain list of eleven doubles, NaN turned into the default.
-  std::vector<double> plain = {0, 15, 1, 2, 0, 3, std::numeric_limits<double>::quiet_NaN(), -3, -60, 2, 0};
-  std::vector<uint8_t> bytes(plain.size() * 8);
-  std::memcpy(bytes.data(), plain.data(), bytes.size());
-  ASSERT_EQ(instance->SetState(bytes), kResultOk);
-  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(1), 0.5);
-  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(6), 40.0 / 54.0);
-
-  // A record whose values are non-finite: defaults in their place.
+  // Cut inside the values, empty, and a record whose Range is not a number: refused, nothing moves.
   std::vector<uint8_t> poisoned = good;
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (int i = 0; i < 11; ++i)
-    std::memcpy(poisoned.data() + 36 + 8 * i, &nan, 8);
-  ASSERT_EQ(instance->SetState(poisoned), kResultOk);
-  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(1), 10.0 / 30.0);
-  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(6), 40.0 / 54.0);
+  std::memcpy(poisoned.data() + 36 + 8, &nan, 8);
+  for (const auto& bytes :
+       {std::vector<uint8_t>(good.begin(), good.begin() + 60), std::vector<uint8_t>{}, poisoned})
+    EXPECT_EQ(instance->SetState(bytes), kResultFalse);
+  EXPECT_EQ(shown(), before);
+  EXPECT_TRUE(instance->Handler().Events().empty());
+
+  // No magic: the framework's plain list of eleven doubles and its bypass word.
+  std::vector<double> plain = {0, 15, 1, 2, 0, 3, -33, -3, -60, 2, 0};
+  std::vector<uint8_t> bytes(plain.size() * 8 + 4, 0);
+  std::memcpy(bytes.data(), plain.data(), plain.size() * 8);
+  ASSERT_EQ(instance->SetState(bytes), kResultOk);
+  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(2), 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(6), 0.5);
+  EXPECT_EQ(*instance->ParamNormalized(65536), 0.0);
 }
 
 // A block of a ramp through one instance: with the plug-in passing audio through, out equals in.
