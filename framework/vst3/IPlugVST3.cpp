@@ -1,6 +1,7 @@
 #include "framework/vst3/IPlugVST3.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "framework/vst3/PlugView.h"
@@ -393,7 +394,7 @@ tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
   KM_VST3_GUARD(kInternalError)
 }
 
-void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) noexcept
+void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, IParameterChanges* stepped) noexcept
 {
   if (!changes) return;
   const int32 count = changes->getParameterCount();
@@ -403,6 +404,7 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) noexcept
     if (!queue) continue;
     const ParamID id = queue->getParameterId();
     const int32 points = queue->getPointCount();
+    IParamValueQueue* steppedQueue = nullptr;
     for (int32 p = 0; p < points; ++p)
     {
       int32 offset = 0;
@@ -418,6 +420,11 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) noexcept
         OnParamChange(static_cast<int>(id), kHost, offset);
         if (p == points - 1) QueueParamChangeForEditor(static_cast<int>(id), param->GetNormalized());
       }
+      // A stepped parameter took the nearest step: the host hears which, through the output changes.
+      if (!stepped || !TookAnotherStep(id, value)) continue;
+      int32 index = 0;
+      if (!steppedQueue) steppedQueue = stepped->addParameterData(id, index);
+      if (steppedQueue) steppedQueue->addPoint(offset, getParamNormalized(id), index);
     }
   }
 }
@@ -453,7 +460,7 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 {
   try
   {
-    ApplyParameterChanges(data.inputParameterChanges);
+    ApplyParameterChanges(data.inputParameterChanges, data.outputParameterChanges);
     if (data.numSamples <= 0 || !data.outputs || data.numOutputs < 1) return kResultOk;
     AudioBusBuffers& out = data.outputs[0];
     AudioBusBuffers* in = data.inputs && data.numInputs > 0 ? &data.inputs[0] : nullptr;
@@ -621,6 +628,15 @@ ParamValue PLUGIN_API IPlugVST3::getParamNormalized(ParamID id)
   return param && id < static_cast<ParamID>(NParams()) ? param->GetNormalized() : 0.0;
 }
 
+bool IPlugVST3::TookAnotherStep(ParamID id, ParamValue hostValue)
+{
+  const IParam* param = id < static_cast<ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+  const bool stepped = IsBypassId(id) || (param && param->GetStepped());
+  // Hosts that keep values in single precision send a step as its nearest float: that is the step.
+  constexpr ParamValue kFloatRounding = 1e-6;
+  return stepped && !(std::fabs(getParamNormalized(id) - hostValue) <= kFloatRounding);
+}
+
 tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
 {
   try
@@ -629,13 +645,19 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
     if (IsBypassId(id))
     {
       mBypassed.store(value >= 0.5, std::memory_order_relaxed);
-      return kResultOk;
     }
-    IParam* param = GetParam(static_cast<int>(id));
-    if (!param || id >= static_cast<ParamID>(NParams())) return kInvalidArgument;
-    param->SetNormalized(value);
-    OnParamChange(static_cast<int>(id), kHost, -1);
-    SendParameterValueFromDelegate(static_cast<int>(id), param->GetNormalized(), true);
+    else
+    {
+      IParam* param = GetParam(static_cast<int>(id));
+      if (!param || id >= static_cast<ParamID>(NParams())) return kInvalidArgument;
+      param->SetNormalized(value);
+      OnParamChange(static_cast<int>(id), kHost, -1);
+      SendParameterValueFromDelegate(static_cast<int>(id), param->GetNormalized(), true);
+    }
+    // A stepped parameter took the nearest step: the host reads the values again, or it would keep
+    // showing (and comparing its saved states with) a value the plug-in never had.
+    if (mComponentHandler && TookAnotherStep(id, value))
+      mComponentHandler->restartComponent(kParamValuesChanged);
     return kResultOk;
   }
   KM_VST3_GUARD(kInternalError)

@@ -174,12 +174,18 @@ private:
   // be started.
   void StartIdleTimer();
   void IdleTick() noexcept;
-  void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes) noexcept;
+  // Applies the host's changes; the steps that stepped parameters took instead of the host's values
+  // go to `stepped` (the output changes), when the host gave them.
+  void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes,
+                             Steinberg::Vst::IParameterChanges* stepped) noexcept;
   void ProcessBlock32(Steinberg::Vst::ProcessData& data, int nIn, int nOut) noexcept;
   bool IsBypassId(Steinberg::Vst::ParamID id) const
   {
     return id == kBypassParamID;
   }
+  // Whether an on/off or list parameter (the host bypass among them), given hostValue, holds another
+  // value now: it only ever holds a step. Any thread.
+  bool TookAnotherStep(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue hostValue);
 
   std::atomic<Steinberg::uint32> mRefCount{1};
   int mInitializeCount = 0;

@@ -181,4 +181,68 @@ TEST_F(BundleTest, NoInputGivesSilenceAndHostBypassPassesInput)
   EXPECT_EQ(*instance->ParamNormalized(65536), 1.0);
 }
 
+// On/off and list parameters hold steps only; whatever value a host sets, it hears which step was
+// taken, so that its view and the plug-in's saved state agree.
+TEST_F(BundleTest, SteppedParametersTakeTheNearestStepAndTheHostHearsIt)
+{
+  using Kind = kmhost::ComponentHandler::Kind;
+  struct Case
+  {
+    const char* name;
+    Vst::ParamID id;
+    double offStep; // what a host may send
+    double step;    // the step taken
+  };
+  const Case cases[] = {
+      {"Bypass", 0, 0.389218, 0.0}, {"Group", 2, 0.389218, 1.0 / 3.0},   {"Group, near D", 2, 0.9, 1.0},
+      {"Priority", 4, 0.61, 1.0},   {"Auto Noise Floor", 10, 0.49, 0.0}, {"host bypass", 65536, 0.7, 1.0},
+  };
+  auto instance = NewInstance();
+  ASSERT_EQ(instance->Start(1, 48000.0, 64, Vst::kSample32), kResultOk);
+  AudioBuffers<float> in(1, 64), out(1, 64);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    // From the host's controller side: it is asked to read the values again.
+    instance->Handler().Clear();
+    ASSERT_EQ(instance->SetParamNormalized(c.id, c.offStep), kResultOk);
+    EXPECT_EQ(*instance->ParamNormalized(c.id), c.step);
+    EXPECT_EQ(instance->Handler().Count(Kind::kRestart), 1);
+    // A step itself, also as the nearest float, is no news.
+    instance->Handler().Clear();
+    ASSERT_EQ(instance->SetParamNormalized(c.id, static_cast<float>(c.step)), kResultOk);
+    EXPECT_TRUE(instance->Handler().Events().empty());
+
+    // From the process call's queue: the step comes back in the output changes, at the same offset.
+    instance->InputChanges().Add(c.id, 5, c.offStep);
+    ASSERT_EQ(instance->Process(in.Channels(), 1, out.Channels(), 1, 64), kResultOk);
+    EXPECT_EQ(*instance->ParamNormalized(c.id), c.step);
+    kmhost::ParamValueQueue* taken = instance->OutputChanges().Find(c.id);
+    ASSERT_TRUE(taken);
+    int32 offset = -1;
+    double value = -1.0;
+    ASSERT_EQ(taken->getPointCount(), 1);
+    ASSERT_EQ(taken->getPoint(0, offset, value), kResultOk);
+    EXPECT_EQ(offset, 5);
+    EXPECT_EQ(value, c.step);
+    instance->InputChanges().Add(c.id, 0, c.step);
+    ASSERT_EQ(instance->Process(in.Channels(), 1, out.Channels(), 1, 64), kResultOk);
+    EXPECT_FALSE(instance->OutputChanges().Find(c.id));
+  }
+
+  // What the host reads back is what a saved state brings back.
+  for (const Case& c : cases)
+    ASSERT_EQ(instance->SetParamNormalized(c.id, c.offStep), kResultOk);
+  std::vector<double> shown;
+  for (const Case& c : cases)
+    shown.push_back(*instance->ParamNormalized(c.id));
+  std::vector<uint8_t> state;
+  ASSERT_EQ(instance->GetState(state), kResultOk);
+  for (const Case& c : cases)
+    ASSERT_EQ(instance->SetParamNormalized(c.id, 1.0 - c.step), kResultOk);
+  ASSERT_EQ(instance->SetState(state), kResultOk);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(*instance->ParamNormalized(cases[i].id), shown[i]) << cases[i].name;
+}
+
 } // namespace
