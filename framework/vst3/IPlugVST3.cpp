@@ -445,6 +445,18 @@ static void CopyThrough(T** inputs, int nIn, T** outputs, int nOut, int nFrames)
   }
 }
 
+// One bit per channel whose block is all zeros. The output is silent whenever the input is (no
+// latency, no tail); a channel that got anything else written has its bit clear.
+template <typename T>
+static uint64 SilentChannels(T** channels, int nChannels, int nFrames) noexcept
+{
+  uint64 silent = 0;
+  for (int c = 0; c < nChannels; ++c)
+    if (std::all_of(channels[c], channels[c] + nFrames, [](T x) { return x == T(0); }))
+      silent |= uint64(1) << c;
+  return silent;
+}
+
 // Counts the leading non-null channel pointers, at most max.
 template <typename T>
 static int UsableChannels(T** buffers, int32 numChannels, int max) noexcept
@@ -485,6 +497,8 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
     {
       ProcessBlock32(data, nIn, nOut);
     }
+    out.silenceFlags = is64 ? SilentChannels(out.channelBuffers64, nOut, data.numSamples)
+                            : SilentChannels(out.channelBuffers32, nOut, data.numSamples);
     return kResultOk;
   }
   KM_VST3_GUARD(kInternalError)

@@ -163,6 +163,29 @@ TEST_F(BundleTest, BusArrangementsAreMonoOrStereoInEqualsOut)
   EXPECT_EQ(instance->Processor()->canProcessSampleSize(Vst::kSample64), kResultTrue);
 }
 
+TEST_F(BundleTest, SilenceFlagsMarkEveryOutputChannelLeftSilent)
+{
+  auto instance = NewInstance();
+  ASSERT_EQ(instance->Start(2, 48000.0, 64, Vst::kSample32), kResultOk);
+  AudioBuffers<float> in(2, 64), out(2, 64);
+  const auto flagsFor = [&](float left, float right, const kmhost::ProcessOptions& options = {})
+  {
+    std::fill_n(in.Channel(0), 64, left);
+    std::fill_n(in.Channel(1), 64, right);
+    EXPECT_EQ(instance->Process(in.Channels(), 2, out.Channels(), 2, 64, options), kResultOk);
+    return instance->OutputSilenceFlags();
+  };
+  EXPECT_EQ(flagsFor(0.f, 0.f), 3u);
+  EXPECT_EQ(flagsFor(0.25f, 0.f), 2u);
+  EXPECT_EQ(flagsFor(0.25f, 0.25f), 0u);
+  kmhost::ProcessOptions noInput;
+  noInput.inputBus = kmhost::InputBus::kAbsent;
+  EXPECT_EQ(flagsFor(0.25f, 0.25f, noInput), 3u);
+  // Through the host bypass as well.
+  instance->InputChanges().Add(65536, 0, 1.0);
+  EXPECT_EQ(flagsFor(0.f, 0.25f), 1u);
+}
+
 TEST_F(BundleTest, NoInputGivesSilenceAndHostBypassPassesInput)
 {
   auto instance = NewInstance();
