@@ -23,11 +23,17 @@ namespace iplug
   }
 
 #if defined(__linux__)
-// The idle tick on the host's run loop: the host calls onTimer on its user-interface thread.
-class IPlugVST3::IdleTimerHandler : public Linux::ITimerHandler
+// The idle tick on the host's run loop: the host calls onTimer on its user-interface thread. The
+// host holds references of its own and may let go of them (or even call once more) after
+// unregisterTimer: the plug-in detaches the handler first, so a late call does nothing, and the last
+// reference, whoever holds it, deletes it.
+class IPlugVST3::IdleTimerHandler final : public Linux::ITimerHandler
 {
 public:
-  explicit IdleTimerHandler(IPlugVST3& plug) : mPlug(plug) {}
+  explicit IdleTimerHandler(IPlugVST3& plug) : mPlug(&plug) {}
+  IdleTimerHandler(const IdleTimerHandler&) = delete;
+  IdleTimerHandler& operator=(const IdleTimerHandler&) = delete;
+
   tresult PLUGIN_API queryInterface(const TUID queried, void** obj) override
   {
     if (FUnknownPrivate::iidEqual(queried, FUnknown::iid) ||
@@ -40,13 +46,25 @@ public:
     *obj = nullptr;
     return kNoInterface;
   }
-  // Owned by the plug-in; the host's references do not decide its life.
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-  void PLUGIN_API onTimer() override { mPlug.IdleTick(); }
+  uint32 PLUGIN_API addRef() override { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+  uint32 PLUGIN_API release() override
+  {
+    const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) delete this;
+    return left;
+  }
+  void PLUGIN_API onTimer() override
+  {
+    if (IPlugVST3* plug = mPlug.load(std::memory_order_acquire)) plug->IdleTick();
+  }
+  // User-interface thread: no tick reaches the plug-in after this.
+  void Detach() { mPlug.store(nullptr, std::memory_order_release); }
 
 private:
-  IPlugVST3& mPlug;
+  ~IdleTimerHandler() = default;
+
+  std::atomic<IPlugVST3*> mPlug;
+  std::atomic<uint32> mRefCount{1};
 };
 #endif
 
@@ -178,9 +196,9 @@ void IPlugVST3::StartIdleTimer()
 #if defined(__linux__)
   if (mRunLoop)
   {
-    mRunLoopTimer = std::make_unique<IdleTimerHandler>(*this);
-    if (mRunLoop->registerTimer(mRunLoopTimer.get(), kIdleTimerMs) == kResultOk) return;
-    mRunLoopTimer.reset();
+    mRunLoopTimer = owned(new IdleTimerHandler(*this));
+    if (mRunLoop->registerTimer(mRunLoopTimer, kIdleTimerMs) == kResultOk) return;
+    mRunLoopTimer = nullptr;
   }
   mThreadTimer = std::make_unique<Timer>([this] { IdleTick(); }, kIdleTimerMs);
 #elif defined(_WIN32)
@@ -212,8 +230,9 @@ void IPlugVST3::StopIdleTimer()
   }
   if (mRunLoopTimer)
   {
-    if (mRunLoop) mRunLoop->unregisterTimer(mRunLoopTimer.get());
-    mRunLoopTimer.reset();
+    mRunLoopTimer->Detach();
+    if (mRunLoop) mRunLoop->unregisterTimer(mRunLoopTimer);
+    mRunLoopTimer = nullptr; // the host may hold the handler a while longer
   }
 #elif defined(_WIN32)
   if (mMessageTimer)

@@ -14,6 +14,7 @@
 #include "framework/iplug/IPlugProcessor.h"
 #include "framework/iplug/Timer.h"
 #include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
@@ -193,7 +194,7 @@ private:
   Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
 #if defined(__linux__)
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
-  std::unique_ptr<IdleTimerHandler> mRunLoopTimer;
+  Steinberg::IPtr<IdleTimerHandler> mRunLoopTimer;
   std::unique_ptr<Timer> mThreadTimer; // when the host offers no run loop
 #elif defined(_WIN32)
   std::unique_ptr<MessageQueueTimer> mMessageTimer;

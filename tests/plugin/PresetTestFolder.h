@@ -18,5 +18,5 @@ public:
 
 private:
   std::filesystem::path mPath;
-  void* mLock = nullptr; // Windows: the shared lock
+  [[maybe_unused]] void* mLock = nullptr; // Windows: the shared lock
 };
