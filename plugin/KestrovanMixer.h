@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/AutomixCore.h"
@@ -43,6 +44,9 @@ public:
   // Any thread: the audio thread for host automation, the user-interface thread otherwise.
   void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset) override;
   bool ConstrainEditorResize(int& width, int& height) override;
+  // The size rules at a given screen scale: the limits and the aspect ratio; true when the size
+  // passed unchanged.
+  static bool ConstrainEditorSize(int& width, int& height, float screenScale);
   bool SerializeState(iplug::IByteChunk& chunk) const override;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
@@ -134,6 +138,8 @@ public:
   static std::optional<StateRecord> ReadStateRecord(const iplug::IByteChunk& chunk, int startPos);
   // Takes the record over in one step; `forPreset` leaves Bypass, Range, Ride and Target untouched.
   void ApplyStateRecord(const StateRecord& record, bool forPreset);
+  // The window size that an editor size read from a state gives while the editor is closed.
+  std::pair<int, int> ClosedEditorWindowSize(int32_t width, int32_t height) const;
   // ---------------------------------------------------------------------------------------------
 
   // The editor (editor/*.cpp; the editor's hooks in KestrovanMixer.cpp). User-interface thread.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "framework/igraphics/IGraphics.h"
 #include "plugin/KestrovanMixer.h"
@@ -22,13 +24,22 @@ constexpr float kEditorAspect = 542.f / 428.f;
 bool KestrovanMixer::SerializeState(IByteChunk& chunk) const
 {
   const int32_t accent = mAccentIndex.load();
-  // The size in logical pixels at the user's window scale, without the screen's own scale.
+  // The size in logical pixels at the user's window scale, without the screen's own scale. With
+  // the editor closed, the size last read stands while it still gives the stored window size: a
+  // size taken to window pixels and back could move by a pixel at every save and load.
   int32_t width = static_cast<int32_t>(lroundf(static_cast<float>(mEditorWidth) / mScreenScale));
   int32_t height = static_cast<int32_t>(lroundf(static_cast<float>(mEditorHeight) / mScreenScale));
   if (const igraphics::IGraphics* graphics = GetUI())
   {
     width = static_cast<int32_t>(static_cast<float>(graphics->mWidth) * graphics->GetDrawScale());
     height = static_cast<int32_t>(static_cast<float>(graphics->mHeight) * graphics->GetDrawScale());
+  }
+  else if (mChunkEditorWidth > 0 && mChunkEditorHeight > 0 &&
+           ClosedEditorWindowSize(mChunkEditorWidth, mChunkEditorHeight) ==
+               std::pair(mEditorWidth, mEditorHeight))
+  {
+    width = mChunkEditorWidth;
+    height = mChunkEditorHeight;
   }
   std::string name;
   {
@@ -119,6 +130,14 @@ std::optional<KestrovanMixer::StateRecord> KestrovanMixer::ReadStateRecord(const
   return record;
 }
 
+std::pair<int, int> KestrovanMixer::ClosedEditorWindowSize(int32_t width, int32_t height) const
+{
+  int w = static_cast<int>(lroundf(static_cast<float>(width) * mScreenScale));
+  int h = static_cast<int>(lroundf(static_cast<float>(height) * mScreenScale));
+  ConstrainEditorSize(w, h, mScreenScale);
+  return {w, h};
+}
+
 void KestrovanMixer::ApplyStateRecord(const StateRecord& record, bool forPreset)
 {
   int32_t width = record.width;
@@ -141,13 +160,7 @@ void KestrovanMixer::ApplyStateRecord(const StateRecord& record, bool forPreset)
     mChunkEditorHeight = height;
   }
   if (!GetUI() && width > 0 && height > 0)
-  {
-    int w = static_cast<int>(lroundf(static_cast<float>(width) * mScreenScale));
-    int h = static_cast<int>(lroundf(static_cast<float>(height) * mScreenScale));
-    ConstrainEditorResize(w, h);
-    mEditorWidth = w;
-    mEditorHeight = h;
-  }
+    std::tie(mEditorWidth, mEditorHeight) = ClosedEditorWindowSize(width, height);
 
   // Each parameter is written once, with its final value, so the audio thread never sees a default
   // standing in for a value that follows; a preset never writes the parameters it keeps.

@@ -163,4 +163,20 @@ TEST(EditorSize, ConstrainKeepsLimitsAndAspect)
   }
 }
 
+TEST(EditorSize, AConstrainedSizePassesUnchanged)
+{
+  // A host asks again with the size it was given (live resizing does): it must not creep.
+  for (float screenScale : {0.5f, 1.f, 1.25f, 1.5f, 2.f})
+    for (int width = 300; width <= 2300; ++width)
+      for (int height : {300, 321, 400, 426, 428, 500, 642, 700, 856, 1000, 1284, 1712, 2000})
+      {
+        int w = width, h = height;
+        KestrovanMixer::ConstrainEditorSize(w, h, screenScale);
+        const int w1 = w, h1 = h;
+        ASSERT_TRUE(KestrovanMixer::ConstrainEditorSize(w, h, screenScale))
+            << screenScale << ": " << width << "x" << height << " gave " << w1 << "x" << h1 << ", then " << w
+            << "x" << h;
+      }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/plugin/PluginFixture.h"
@@ -95,6 +96,49 @@ TEST(StateChunk, RoundTripRestoresEverything)
   EXPECT_TRUE(reader->mPresetModifiedCarried);
   EXPECT_FALSE(reader->mPresetModified);
   EXPECT_TRUE(reader->mTakePresetSnapshot.load());
+}
+
+// The editor size of a state: a size this version writes, or one within the aspect test (540 x 428),
+// reads back to the same bytes, whatever the screen scale, with the editor closed.
+TEST(StateChunk, TheEditorSizeReadsBackToTheSameBytes)
+{
+  auto writer = MakePlug();
+  auto reader = MakePlug();
+  const auto sizeIn = [](const IByteChunk& chunk)
+  {
+    int32_t width = 0, height = 0;
+    chunk.Get(&height, chunk.Get(&width, 12));
+    return std::pair(width, height);
+  };
+  const auto readAndWrite = [&](const IByteChunk& chunk)
+  {
+    EXPECT_GT(reader->UnserializeState(chunk, 0), 0);
+    IByteChunk again;
+    EXPECT_TRUE(reader->SerializeState(again));
+    return again;
+  };
+  for (float screenScale : {1.f, 1.25f, 1.5f, 1.75f, 2.f})
+  {
+    SCOPED_TRACE(testing::Message() << "screen scale " << screenScale);
+    writer->mScreenScale = reader->mScreenScale = screenScale;
+    RecordBuilder record;
+    record.width = 540;
+    record.height = 428;
+    EXPECT_EQ(sizeIn(readAndWrite(record.Build())), std::pair(540, 428));
+    // Every window size the host may give, as this version writes it.
+    for (int window = 407; window <= static_cast<int>(1084 * screenScale); ++window)
+    {
+      int width = window, height = window;
+      KestrovanMixer::ConstrainEditorSize(width, height, screenScale);
+      writer->mEditorWidth = width;
+      writer->mEditorHeight = height;
+      IByteChunk written;
+      ASSERT_TRUE(writer->SerializeState(written));
+      const IByteChunk again = readAndWrite(written);
+      ASSERT_EQ(sizeIn(again), sizeIn(written)) << "window " << width << "x" << height;
+      ASSERT_EQ(sizeIn(readAndWrite(again)), sizeIn(written)) << "window " << width << "x" << height;
+    }
+  }
 }
 
 TEST(StateChunk, FieldRules)
