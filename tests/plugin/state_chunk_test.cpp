@@ -272,7 +272,7 @@ TEST(StateChunk, FactoryPresetKeepsTheLook)
 }
 
 // Through the host's state call: the record followed by the framework's copy of the bypass word.
-std::vector<uint8_t> HostState(const RecordBuilder& record)
+std::vector<uint8_t> HostBytes(const RecordBuilder& record)
 {
   const IByteChunk chunk = record.Build();
   std::vector<uint8_t> bytes(chunk.GetData(), chunk.GetData() + chunk.Size());
@@ -325,14 +325,21 @@ void PrintTo(const Held& h, std::ostream* os)
       << ", preset \"" << h.presetName << "\" factory " << h.factory << " modified " << h.modifiedCarried;
 }
 
-TEST(HostState, AWholeStateIsTakenAndTheHostIsToldOnce)
+// An instance that the host reaches through its state call, with the host's component handler.
+class HostState : public testing::Test
 {
-  auto plug = MakePlug();
-  auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
-  plug->setComponentHandler(handler);
+protected:
+  void SetUp() override { plug->setComponentHandler(handler); }
+
+  PlugPtr plug = MakePlug();
+  IPtr<kmhost::ComponentHandler> handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
+};
+
+TEST_F(HostState, AWholeStateIsTakenAndTheHostIsToldOnce)
+{
   RecordBuilder record;
   record.bypass = 1;
-  ASSERT_EQ(SetState(*plug, HostState(record)), kResultOk);
+  ASSERT_EQ(SetState(*plug, HostBytes(record)), kResultOk);
   EXPECT_EQ(Values(*plug), record.values);
   EXPECT_TRUE(plug->GetBypassed());
   EXPECT_EQ(plug->CurrentPresetName(), "Panel");
@@ -348,11 +355,8 @@ TEST(HostState, AWholeStateIsTakenAndTheHostIsToldOnce)
   EXPECT_FALSE(plug->GetBypassed());
 }
 
-TEST(HostState, DamagedOrCutStatesAreRefusedAndChangeNothing)
+TEST_F(HostState, DamagedOrCutStatesAreRefusedAndChangeNothing)
 {
-  auto plug = MakePlug();
-  auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
-  plug->setComponentHandler(handler);
   // The instance holds a state of its own, unlike the defaults and unlike the damaged states.
   RecordBuilder earlier;
   earlier.accent = 4;
@@ -362,12 +366,12 @@ TEST(HostState, DamagedOrCutStatesAreRefusedAndChangeNothing)
   earlier.factory = 1;
   earlier.values = {1, 25, 1, 6, 0, 9, -50, -12, -70, 12, 0};
   earlier.bypass = 1;
-  ASSERT_EQ(SetState(*plug, HostState(earlier)), kResultOk);
+  ASSERT_EQ(SetState(*plug, HostBytes(earlier)), kResultOk);
   handler->Clear();
   const Held held = HeldBy(*plug);
 
   std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
-  const std::vector<uint8_t> whole = HostState(RecordBuilder{});
+  const std::vector<uint8_t> whole = HostBytes(RecordBuilder{});
   for (size_t n = 0; n < whole.size(); ++n)
     damaged.emplace_back("cut to " + std::to_string(n) + " bytes",
                          std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)));
@@ -375,7 +379,7 @@ TEST(HostState, DamagedOrCutStatesAreRefusedAndChangeNothing)
   {
     RecordBuilder record;
     change(record);
-    return std::make_pair(std::string(what), HostState(record));
+    return std::make_pair(std::string(what), HostBytes(record));
   };
   damaged.push_back(with("a negative name length", [](RecordBuilder& r) { r.nameLength = -1; }));
   damaged.push_back(with("the smallest name length", [](RecordBuilder& r) { r.nameLength = INT32_MIN; }));
@@ -393,7 +397,7 @@ TEST(HostState, DamagedOrCutStatesAreRefusedAndChangeNothing)
       RecordBuilder record;
       record.values[static_cast<size_t>(param)] = value;
       damaged.emplace_back(std::to_string(value) + " for parameter " + std::to_string(param),
-                           HostState(record));
+                           HostBytes(record));
     }
   // Without the magic, the framework's plain list: eleven finite doubles, then the bypass word.
   std::vector<uint8_t> plainWithNaN(8 * kNumParams + 4, 0);

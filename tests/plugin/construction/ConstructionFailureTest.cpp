@@ -2,40 +2,19 @@
 // failure code, and the instance's place in the group table is free again. Every allocation the
 // constructor makes on the host's thread fails once, in turn, until one construction needs no more.
 //
-// This program replaces the global operator new (a failure can be injected on the calling thread),
-// so it is a program of its own. The constructor starts the instance's worker thread.
+// A program of its own: it links the allocation counter. The constructor starts the instance's
+// worker thread.
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
 
 #include "dsp/GroupTable.h"
 #include "plugin/Entry.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace
 {
-
-// The allocation of this thread that fails next: its number counted from the arming, 0 for none.
-thread_local long tFailingAllocation = 0;
-thread_local long tAllocations = 0;
-thread_local bool tFailed = false;
-
-void FailAllocation(long number)
-{
-  tFailingAllocation = number;
-  tAllocations = 0;
-  tFailed = false;
-}
-
-bool FailsNow()
-{
-  if (tFailingAllocation == 0 || ++tAllocations != tFailingAllocation) return false;
-  tFailed = true;
-  return true;
-}
 
 int ClaimedSlots()
 {
@@ -44,57 +23,6 @@ int ClaimedSlots()
     claimed += (slot.claim.load() & 1u) != 0;
   return claimed;
 }
-
-} // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-  if (FailsNow()) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-  return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-  return FailsNow() ? nullptr : std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept
-{
-  std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-  std::free(p);
-}
-#pragma GCC diagnostic pop
-
-namespace
-{
 
 using namespace Steinberg;
 
@@ -111,10 +39,10 @@ TEST(Construction, AConstructorThatThrowsGivesNoObjectAFailureCodeAndFreesItsSlo
   for (long failing = 1;; ++failing)
   {
     void* obj = nullptr;
-    FailAllocation(failing);
+    testsupport::FailAllocationOfThisThread(failing);
     const tresult result = factory->createInstance(info.cid, Vst::IAudioProcessor::iid, &obj);
-    const bool failed = tFailed;
-    FailAllocation(0);
+    const bool failed = testsupport::AllocationFailedOnThisThread();
+    testsupport::FailAllocationOfThisThread(0);
     if (obj)
     {
       // Built: either past its last allocation, or one that failed was not needed.
