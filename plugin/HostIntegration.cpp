@@ -145,21 +145,25 @@ void KestrovanMixer::OnIdle()
 
 void KestrovanMixer::ApplyGroupSettings()
 {
-  const uint64_t groupRevision = mGroupRevision.load(std::memory_order_acquire);
-  uint64_t ownRevision = mSettingsRevision.load(std::memory_order_acquire);
-  const std::pair<int, float> agreed[] = {{kParamRange, mGroupRange.load(std::memory_order_relaxed)},
-                                          {kParamRide, mGroupRide.load(std::memory_order_relaxed)},
-                                          {kParamTarget, mGroupTarget.load(std::memory_order_relaxed)}};
+  const AgreedSettings seen{
+      mGroupRevision.load(std::memory_order_acquire), mGroupRange.load(std::memory_order_relaxed),
+      mGroupRide.load(std::memory_order_relaxed), mGroupTarget.load(std::memory_order_relaxed)};
+  const bool settled = seen == mLastSeenAgreement;
+  mLastSeenAgreement = seen;
+  if (!settled) return;
+  const std::pair<int, float> agreed[] = {
+      {kParamRange, seen.range}, {kParamRide, seen.ride}, {kParamTarget, seen.target}};
   const auto differs = [&](const std::pair<int, float>& setting)
   { return !(std::fabs(GetParam(setting.first)->Value() - setting.second) < 0.001); };
   // A newer revision wins. So does another member's values at this very revision: the lower slot
   // wins a tie, and the core already applies them, so the parameters must show them too.
+  uint64_t ownRevision = mSettingsRevision.load(std::memory_order_acquire);
   const bool tieLost =
-      groupRevision == ownRevision && std::any_of(std::begin(agreed), std::end(agreed), differs);
-  if (groupRevision < ownRevision || (groupRevision == ownRevision && !tieLost)) return;
+      seen.revision == ownRevision && std::any_of(std::begin(agreed), std::end(agreed), differs);
+  if (seen.revision < ownRevision || (seen.revision == ownRevision && !tieLost)) return;
   // Host automation may raise the own revision on the audio thread at any moment: adopt only when
   // it has not moved since the check, else the local change is newer and the group will take it.
-  if (!mSettingsRevision.compare_exchange_strong(ownRevision, groupRevision, std::memory_order_acq_rel))
+  if (!mSettingsRevision.compare_exchange_strong(ownRevision, seen.revision, std::memory_order_acq_rel))
     return;
   for (const auto& setting : agreed)
   {

@@ -60,6 +60,8 @@ public:
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
   // Every 20 ms on the user-interface thread.
   void OnIdle() override;
+  // Takes the group's agreed Range, Ride and Target over as host edits once they have stood for a
+  // whole idle period.
   void ApplyGroupSettings();
   // Writes the track's name and colour into this instance's group slot when they changed.
   void PublishTrackLabel();
@@ -189,6 +191,16 @@ public:
   std::atomic<float> mGroupRange{10.f};
   std::atomic<float> mGroupRide{0.f};
   std::atomic<float> mGroupTarget{-20.f};
+  // The agreed settings as the last idle tick saw them (user-interface thread). Only what two idle
+  // ticks in a row see alike is adopted: a value seen in passing (another member's slot unreadable
+  // for a tick, two edits meeting) never reaches the host.
+  struct AgreedSettings
+  {
+    uint64_t revision = 0;
+    float range = 10.f, ride = 0.f, target = -20.f;
+    bool operator==(const AgreedSettings&) const = default;
+  };
+  AgreedSettings mLastSeenAgreement;
   std::atomic<bool> mApplyingPreset{false};
   int32_t mReaperFlagsState = 0;
   std::string mPublishedLabelKey;

@@ -6,7 +6,9 @@
 // so their gain rests at -Range, the Range their core applies. Members take the table's places in the
 // order they are created.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "tests/host/bundle_group_fixture.h"
@@ -17,8 +19,11 @@ namespace
 using Kind = kmhost::ComponentHandler::Kind;
 using namespace Steinberg;
 
-// The gain of a member resting at -Range: only the 5 ms gain smoothing moves it.
-constexpr double kRestingToleranceDb = 0.2;
+// A quiet member's gain rests at -Range. It is read as the median over 10 ms windows: a tick in
+// which the member could not read another's slot (a read takes four tries and no more) moves the
+// gain for a moment, and more often on a loaded machine. The Ranges in play lie 1 dB or more apart.
+constexpr double kGainWindowSeconds = 0.01;
+constexpr double kAppliedRangeToleranceDb = 0.5;
 // A host's idle timer: 20 ms, 15 blocks of 64 frames at 48 kHz.
 constexpr int kIdleEveryBlocks = 15;
 // The time within which every member must agree once two revisions meet.
@@ -48,6 +53,17 @@ protected:
     return {member.Plain(kRange), member.Plain(kRide), member.Plain(kTarget)};
   }
 
+  // The median of a member's gains over 10 ms windows between two times.
+  double RestingGainDb(size_t member, double from, double to) const
+  {
+    std::vector<double> gains;
+    for (double t = from; t + kGainWindowSeconds <= to + 1e-9; t += kGainWindowSeconds)
+      gains.push_back(GainDb(member, t, t + kGainWindowSeconds));
+    std::nth_element(gains.begin(), gains.begin() + static_cast<std::ptrdiff_t>(gains.size() / 2),
+                     gains.end());
+    return gains[gains.size() / 2];
+  }
+
   // Every member shows `expected` at the deadline, and each quiet one applies its Range from then on.
   void ExpectAgreement(const std::vector<Linked>& shownAtDeadline, const Linked& expected,
                        double deadline) const
@@ -60,7 +76,7 @@ protected:
       EXPECT_NEAR(shownAtDeadline[m].target, expected.target, 1e-9);
       if (m + 1 < members.size())
       {
-        EXPECT_NEAR(GainDb(m, deadline, kSeconds), -expected.range, kRestingToleranceDb);
+        EXPECT_NEAR(RestingGainDb(m, deadline, kSeconds), -expected.range, kAppliedRangeToleranceDb);
       }
     }
   }
@@ -105,11 +121,9 @@ TEST_F(GroupAgreementTest, EditsOfTwoMembersInOneBlockEndOnTheLowerSlotsValue)
   auto& c = AddMember(0);
   auto& talker = AddMember(0);
   LastOneTalks();
-  // Both edits in one block, as host automation on each member's audio thread. The block lies
-  // between idle ticks: an idle tick of the third member in that very block could still see only the
-  // second member's edit and take it over first, one edit more on the way to the same end.
-  const int at = BlockAt(0.5) + kIdleEveryBlocks / 2;
-  const double deadline = (at * kBlock) / kRate + kAgreeSeconds;
+  // Both edits in one block, as host automation on each member's audio thread.
+  const int at = BlockAt(0.5);
+  const double deadline = 0.5 + kAgreeSeconds;
   const std::vector<Linked> shown = RunUntil(
       [&](int m, int block)
       {
@@ -119,7 +133,7 @@ TEST_F(GroupAgreementTest, EditsOfTwoMembersInOneBlockEndOnTheLowerSlotsValue)
       },
       deadline);
 
-  EXPECT_NEAR(GainDb(0, 0.3, 0.5), -10.0, kRestingToleranceDb);
+  EXPECT_NEAR(RestingGainDb(0, 0.3, 0.5), -10.0, kAppliedRangeToleranceDb);
   ExpectAgreement(shown, {9.0, 0.0, -20.0}, deadline);
   // The members that did not win hear the winner's value as one edit each; the winner hears none.
   EXPECT_TRUE(RangeEdits(a).empty());
@@ -166,7 +180,7 @@ TEST_F(GroupAgreementTest, LoadedStatesOfEqualRevisionsAndALateMemberEndOnTheLow
       deadline);
 
   // The second member gave way at once: its audio never rested at its own Range.
-  EXPECT_NEAR(GainDb(1, 0.3, 0.6), -first.range, kRestingToleranceDb);
+  EXPECT_NEAR(RestingGainDb(1, 0.3, 0.6), -first.range, kAppliedRangeToleranceDb);
   ExpectAgreement(shown, first, deadline);
   EXPECT_TRUE(RangeEdits(a).empty());
   EXPECT_EQ(RangeEdits(b), std::vector<double>{first.range});

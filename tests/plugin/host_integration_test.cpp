@@ -165,7 +165,7 @@ TEST(HostIntegration, DawColourFromReaperElseAChannelColourWithAlpha)
   }
 }
 
-TEST(HostIntegration, NewerOrTieWinningGroupValuesAreAdoptedWithEditsOnlyForDifferingValues)
+TEST(HostIntegration, NewerOrTieWinningGroupValuesAreAdoptedOnceTheyStoodForAnIdlePeriod)
 {
   struct Case
   {
@@ -192,12 +192,28 @@ TEST(HostIntegration, NewerOrTieWinningGroupValuesAreAdoptedWithEditsOnlyForDiff
     hosted.plug->mSettingsRevision = 3;
     hosted.plug->mGroupRevision = c.groupRevision;
     hosted.plug->mGroupRange = c.groupRange;
-    hosted.plug->OnIdle();
+    hosted.plug->OnIdle(); // first seen
+    EXPECT_TRUE(handler->Events().empty());
+    hosted.plug->OnIdle(); // still the same a period later
     EXPECT_EQ(static_cast<int>(handler->Events().size()), c.edits);
     EXPECT_EQ(handler->Count(kmhost::ComponentHandler::Kind::kPerform, kParamRange), c.edits / 3);
     EXPECT_EQ(hosted.plug->mSettingsRevision.load(), c.revisionAfter);
     EXPECT_DOUBLE_EQ(hosted.plug->GetParam(kParamRange)->Value(), c.rangeAfter);
   }
+
+  // Values that change between two idle ticks are not taken over until they stand.
+  HostedPlug hosted;
+  auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
+  hosted.plug->setComponentHandler(handler);
+  hosted.plug->mGroupRevision = 1;
+  for (float range : {21.f, 9.f, 9.f})
+  {
+    EXPECT_TRUE(handler->Events().empty());
+    hosted.plug->mGroupRange = range;
+    hosted.plug->OnIdle();
+  }
+  EXPECT_EQ(handler->Count(kmhost::ComponentHandler::Kind::kPerform, kParamRange), 1);
+  EXPECT_DOUBLE_EQ(hosted.plug->GetParam(kParamRange)->Value(), 9.0);
 }
 
 } // namespace
