@@ -191,6 +191,8 @@ public:
   std::atomic<float> mGroupRange{10.f};
   std::atomic<float> mGroupRide{0.f};
   std::atomic<float> mGroupTarget{-20.f};
+  // At this member's own revision the agreed values are another member's: it lost the tie.
+  std::atomic<bool> mGroupTieLost{false};
   // The agreed settings as the last idle tick saw them (user-interface thread). Only what two idle
   // ticks in a row see alike is adopted: a value seen in passing (another member's slot unreadable
   // for a tick, two edits meeting) never reaches the host.
@@ -198,6 +200,7 @@ public:
   {
     uint64_t revision = 0;
     float range = 10.f, ride = 0.f, target = -20.f;
+    bool tieLost = false;
     bool operator==(const AgreedSettings&) const = default;
   };
   AgreedSettings mLastSeenAgreement;

@@ -97,7 +97,7 @@ protected:
     return performs;
   }
 
-  // Runs every member, idle ticks every 20 ms; `atDeadline` records what each member shows then.
+  // Runs every member with an idle tick every 20 ms; returns what each member shows at the deadline.
   template <typename Plan>
   std::vector<Linked> RunUntil(Plan plan, double deadline)
   {
@@ -149,9 +149,8 @@ TEST_F(GroupAgreementTest, LoadedStatesOfEqualRevisionsAndALateMemberEndOnTheLow
   const Linked first{15.0, 2.0, -30.0}, second{20.0, 4.0, -25.0};
   std::vector<uint8_t> states[2];
   {
-    auto scratch = NewInstance();
     testsupport::HostMember writer;
-    writer.instance = std::move(scratch);
+    writer.instance = NewInstance();
     for (int s = 0; s < 2; ++s)
     {
       const Linked& values = s == 0 ? first : second;

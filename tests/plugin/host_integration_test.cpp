@@ -172,16 +172,19 @@ TEST(HostIntegration, NewerOrTieWinningGroupValuesAreAdoptedOnceTheyStoodForAnId
     const char* what;
     uint64_t groupRevision;
     float groupRange;
+    bool tieLost;
     int edits;
     uint64_t revisionAfter;
     double rangeAfter;
   };
   const Case cases[] = {
-      {"a newer Range", 5, 15.f, 3, 5, 15.0},
-      {"a newer revision within 0.001 of the values", 5, 10.0005f, 0, 5, 10.0},
-      {"the own revision with the own values", 3, 10.f, 0, 3, 10.0},
-      {"the own revision with another member's values: a tie lost", 3, 15.f, 3, 3, 15.0},
-      {"an older revision", 2, 15.f, 0, 3, 10.0},
+      {"a newer Range", 5, 15.f, false, 3, 5, 15.0},
+      {"a newer revision within 0.001 of the values", 5, 10.0005f, false, 0, 5, 10.0},
+      {"the own revision with the own values", 3, 10.f, false, 0, 3, 10.0},
+      {"the own revision with another member's values: a tie lost", 3, 15.f, true, 3, 3, 15.0},
+      {"the own revision with other values that are no other member's: a local change on its way", 3, 15.f,
+       false, 0, 3, 10.0},
+      {"an older revision", 2, 15.f, false, 0, 3, 10.0},
   };
   for (const Case& c : cases)
   {
@@ -192,6 +195,7 @@ TEST(HostIntegration, NewerOrTieWinningGroupValuesAreAdoptedOnceTheyStoodForAnId
     hosted.plug->mSettingsRevision = 3;
     hosted.plug->mGroupRevision = c.groupRevision;
     hosted.plug->mGroupRange = c.groupRange;
+    hosted.plug->mGroupTieLost = c.tieLost;
     hosted.plug->OnIdle(); // first seen
     EXPECT_TRUE(handler->Events().empty());
     hosted.plug->OnIdle(); // still the same a period later
