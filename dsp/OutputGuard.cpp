@@ -11,9 +11,11 @@ void OutputGuard::Resize(int channels, int blockSize)
   channels = std::max(0, channels);
   const int frames = std::max(1, blockSize);
   if (channels == capacityChannels && frames == capacityFrames) return;
+  // The room first: when it cannot be had, the capacity still describes the buffer that is there.
+  std::vector<double> room(static_cast<std::size_t>(channels) * static_cast<std::size_t>(frames), 0.0);
+  buffer.swap(room);
   capacityChannels = channels;
   capacityFrames = frames;
-  buffer.assign(static_cast<std::size_t>(channels) * static_cast<std::size_t>(frames), 0.0);
   capturedChannels = capturedFrames = 0;
 }
 

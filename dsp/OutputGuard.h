@@ -21,7 +21,8 @@ struct OutputGuard
   int32_t capturedChannels = 0;
   int32_t capturedFrames = 0;
 
-  // Host thread, processing stopped (allocates): room for `channels` x max(1, blockSize).
+  // Host thread, processing stopped (allocates): room for `channels` x max(1, blockSize). When the
+  // room cannot be had it throws and keeps the buffer and capacity it had.
   void Resize(int channels, int blockSize);
 
   // Audio thread. Saves nothing when disabled or when the block is longer than the room.

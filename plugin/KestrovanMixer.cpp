@@ -136,24 +136,35 @@ void KestrovanMixer::OnParamChange(int paramIdx, EParamSource, int)
 
 bool KestrovanMixer::ConstrainEditorResize(int& width, int& height)
 {
+  return ConstrainEditorSize(width, height, GetUI() ? GetUI()->GetPlatformWindowScale() : mScreenScale);
+}
+
+bool KestrovanMixer::ConstrainEditorSize(int& width, int& height, float screenScale)
+{
   constexpr float kAspect = 542.f / 428.f;
-  const float s = GetUI() ? GetUI()->GetPlatformWindowScale() : mScreenScale;
   int maxW = 1084;
   int maxH = 856;
-  if (s > 1.f)
+  if (screenScale > 1.f)
   {
-    maxW = static_cast<int>(lroundf(s * 1084.f));
-    maxH = static_cast<int>(lroundf(s * 856.f));
+    maxW = static_cast<int>(lroundf(screenScale * 1084.f));
+    maxH = static_cast<int>(lroundf(screenScale * 856.f));
   }
   const bool inside = width >= 407 && width <= maxW && height >= 321 && height <= maxH;
   width = width > maxW ? maxW : width < 407 ? 407 : width;
   height = height > maxH ? maxH : height < 321 ? 321 : height;
   const int w0 = width;
   const int h0 = height;
-  if (static_cast<float>(width) / static_cast<float>(height) > kAspect)
-    width = static_cast<int>(lroundf(static_cast<float>(height) * kAspect));
-  else
-    height = static_cast<int>(lroundf(static_cast<float>(width) / kAspect));
+  // A pair in which one side is already the other's rounding at the aspect ratio stays as it is:
+  // recomputing a side could round the other way, and the size would creep at every call.
+  const int widthFromHeight = static_cast<int>(lroundf(static_cast<float>(height) * kAspect));
+  const int heightFromWidth = static_cast<int>(lroundf(static_cast<float>(width) / kAspect));
+  if (width != widthFromHeight && height != heightFromWidth)
+  {
+    if (static_cast<float>(width) / static_cast<float>(height) > kAspect)
+      width = widthFromHeight;
+    else
+      height = heightFromWidth;
+  }
   return inside && width == w0 && height == h0;
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/AutomixCore.h"
@@ -43,6 +44,9 @@ public:
   // Any thread: the audio thread for host automation, the user-interface thread otherwise.
   void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset) override;
   bool ConstrainEditorResize(int& width, int& height) override;
+  // The size rules at a given screen scale: the limits and the aspect ratio; true when the size
+  // passed unchanged.
+  static bool ConstrainEditorSize(int& width, int& height, float screenScale);
   bool SerializeState(iplug::IByteChunk& chunk) const override;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
@@ -56,6 +60,8 @@ public:
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
   // Every 20 ms on the user-interface thread.
   void OnIdle() override;
+  // Takes the group's agreed Range, Ride and Target over as host edits once they have stood for a
+  // whole idle period.
   void ApplyGroupSettings();
   // Writes the track's name and colour into this instance's group slot when they changed.
   void PublishTrackLabel();
@@ -125,16 +131,17 @@ public:
     std::string name;
     bool modified = false;
     bool factory = false;
-    std::array<double, kNumParams> values{};
-    int valueCount = 0;    // values read, at most kNumParams; the others take their defaults
-    bool complete = false; // all the record's values are there
-    int endPos = -1;       // the position just past the values when complete
+    std::array<double, kNumParams> values{}; // finite
+    int valueCount = 0; // values read, at most kNumParams; the others take their defaults
+    int endPos = -1;    // the position just past the values: the host-bypass word
   };
-  // Nothing when the data is not a record up to its value count: the plain parameter list then.
+  // The record whole, or nothing: no magic, a field that is missing or makes no sense (a negative
+  // name length or count), a non-finite value, or the record cut anywhere before its end.
   static std::optional<StateRecord> ReadStateRecord(const iplug::IByteChunk& chunk, int startPos);
-  // Takes the record over; `forPreset` leaves Bypass, Range, Ride and Target untouched. An
-  // incomplete record (host state only) takes the look and the values it has, and nothing more.
+  // Takes the record over in one step; `forPreset` leaves Bypass, Range, Ride and Target untouched.
   void ApplyStateRecord(const StateRecord& record, bool forPreset);
+  // The window size that an editor size read from a state gives while the editor is closed.
+  std::pair<int, int> ClosedEditorWindowSize(int32_t width, int32_t height) const;
   // ---------------------------------------------------------------------------------------------
 
   // The editor (editor/*.cpp; the editor's hooks in KestrovanMixer.cpp). User-interface thread.
@@ -184,6 +191,19 @@ public:
   std::atomic<float> mGroupRange{10.f};
   std::atomic<float> mGroupRide{0.f};
   std::atomic<float> mGroupTarget{-20.f};
+  // At this member's own revision the agreed values are another member's: it lost the tie.
+  std::atomic<bool> mGroupTieLost{false};
+  // The agreed settings as the last idle tick saw them (user-interface thread). Only what two idle
+  // ticks in a row see alike is adopted: a value seen in passing (another member's slot unreadable
+  // for a tick, two edits meeting) never reaches the host.
+  struct AgreedSettings
+  {
+    uint64_t revision = 0;
+    float range = 10.f, ride = 0.f, target = -20.f;
+    bool tieLost = false;
+    bool operator==(const AgreedSettings&) const = default;
+  };
+  AgreedSettings mLastSeenAgreement;
   std::atomic<bool> mApplyingPreset{false};
   int32_t mReaperFlagsState = 0;
   std::string mPublishedLabelKey;

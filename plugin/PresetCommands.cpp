@@ -163,7 +163,7 @@ void KestrovanMixer::ApplyPreset(const PresetEntry& entry, bool isFactory)
     if (!chunk.PutBytes(entry.state.data(), static_cast<int>(entry.state.size()))) throw std::bad_alloc();
     record = ReadStateRecord(chunk, 0);
   }
-  if (!record || !record->complete)
+  if (!record)
   {
     ShowPresetMessage(kLoadCaption, kCouldNotLoad + "its state is damaged.");
     return;

@@ -72,11 +72,17 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
     mDisplay.ShowCore(mCore, active, mGroupSlot);
     if (active)
     {
-      // The values before the revision that announces them.
-      mGroupRange.store(mCore.share.range, std::memory_order_relaxed);
-      mGroupRide.store(mCore.share.ride, std::memory_order_relaxed);
-      mGroupTarget.store(mCore.share.target, std::memory_order_relaxed);
-      mGroupRevision.store(mCore.share.settingsRevision, std::memory_order_release);
+      // The values before the revision that announces them. At the member's own revision, values
+      // other than the ones it published are another member's, from a lower slot.
+      const GroupShareResult& share = mCore.share;
+      mGroupRange.store(share.range, std::memory_order_relaxed);
+      mGroupRide.store(share.ride, std::memory_order_relaxed);
+      mGroupTarget.store(share.target, std::memory_order_relaxed);
+      mGroupTieLost.store(share.settingsRevision == settings.settingsRevision &&
+                              (share.range != settings.range || share.ride != settings.ride ||
+                               share.target != settings.target),
+                          std::memory_order_relaxed);
+      mGroupRevision.store(share.settingsRevision, std::memory_order_release);
     }
   }
   else if (!mPrefetchMode)

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "framework/igraphics/IGraphics.h"
 #include "plugin/KestrovanMixer.h"
@@ -22,13 +24,22 @@ constexpr float kEditorAspect = 542.f / 428.f;
 bool KestrovanMixer::SerializeState(IByteChunk& chunk) const
 {
   const int32_t accent = mAccentIndex.load();
-  // The size in logical pixels at the user's window scale, without the screen's own scale.
+  // The size in logical pixels at the user's window scale, without the screen's own scale. With
+  // the editor closed, the size last read stands while it still gives the stored window size: a
+  // size taken to window pixels and back could move by a pixel at every save and load.
   int32_t width = static_cast<int32_t>(lroundf(static_cast<float>(mEditorWidth) / mScreenScale));
   int32_t height = static_cast<int32_t>(lroundf(static_cast<float>(mEditorHeight) / mScreenScale));
   if (const igraphics::IGraphics* graphics = GetUI())
   {
     width = static_cast<int32_t>(static_cast<float>(graphics->mWidth) * graphics->GetDrawScale());
     height = static_cast<int32_t>(static_cast<float>(graphics->mHeight) * graphics->GetDrawScale());
+  }
+  else if (mChunkEditorWidth > 0 && mChunkEditorHeight > 0 &&
+           ClosedEditorWindowSize(mChunkEditorWidth, mChunkEditorHeight) ==
+               std::pair(mEditorWidth, mEditorHeight))
+  {
+    width = mChunkEditorWidth;
+    height = mChunkEditorHeight;
   }
   std::string name;
   {
@@ -54,19 +65,29 @@ bool KestrovanMixer::SerializeState(IByteChunk& chunk) const
   return ok && chunk.Put(&bypass);
 }
 
+namespace
+{
+bool StartsWithRecordMagic(const IByteChunk& chunk, int startPos)
+{
+  int32_t magic = 0;
+  return chunk.Get(&magic, startPos) >= 0 && magic == kStateChunkMagic;
+}
+} // namespace
+
 int KestrovanMixer::UnserializeState(const IByteChunk& chunk, int startPos)
 {
+  // Data without the magic is the framework's plain list of parameter values.
+  if (!StartsWithRecordMagic(chunk, startPos)) return UnserializeParams(chunk, startPos);
   const std::optional<StateRecord> record = ReadStateRecord(chunk, startPos);
-  if (!record) return UnserializeParams(chunk, startPos);
+  if (!record) return -1;
   ApplyStateRecord(*record, false);
-  return record->complete ? record->endPos : -1;
+  return record->endPos;
 }
 
 std::optional<KestrovanMixer::StateRecord> KestrovanMixer::ReadStateRecord(const IByteChunk& chunk,
                                                                            int startPos)
 {
-  int32_t magic = 0;
-  if (startPos < 0 || chunk.Get(&magic, startPos) < 0 || magic != kStateChunkMagic) return std::nullopt;
+  if (!StartsWithRecordMagic(chunk, startPos)) return std::nullopt;
 
   // Every field is read with bounds checks; the first one missing makes all that follow missing.
   StateRecord record;
@@ -77,18 +98,13 @@ std::optional<KestrovanMixer::StateRecord> KestrovanMixer::ReadStateRecord(const
   pos = chunk.Get(&record.width, pos);
   pos = chunk.Get(&record.height, pos);
   pos = chunk.Get(&nameLength, pos);
-  if (pos >= 0 && nameLength > 0)
-  {
-    // A negative length gives an empty name and never moves the position backwards.
-    if (static_cast<int64_t>(pos) + nameLength > static_cast<int64_t>(chunk.Size()))
-      pos = -1;
-    else
-    {
-      const char* bytes = reinterpret_cast<const char*>(chunk.GetData() + pos);
-      record.name.assign(bytes, strnlen(bytes, static_cast<size_t>(nameLength)));
-      pos += nameLength;
-    }
-  }
+  // This system never writes a negative length, nor a name longer than what follows.
+  if (pos < 0 || nameLength < 0 ||
+      static_cast<int64_t>(pos) + nameLength > static_cast<int64_t>(chunk.Size()))
+    return std::nullopt;
+  const char* bytes = reinterpret_cast<const char*>(chunk.GetData() + pos);
+  record.name.assign(bytes, strnlen(bytes, static_cast<size_t>(nameLength)));
+  pos += nameLength;
   int32_t modified = 0, factory = 0, count = 0;
   pos = chunk.Get(&modified, pos);
   pos = chunk.Get(&factory, pos);
@@ -97,16 +113,29 @@ std::optional<KestrovanMixer::StateRecord> KestrovanMixer::ReadStateRecord(const
   record.modified = modified != 0;
   record.factory = factory != 0;
 
-  // Values beyond the parameters are read and ignored.
+  // Values beyond the parameters are read and ignored. A non-finite value was never written by
+  // this system: the record is damaged.
   for (int32_t k = 0; k < count && pos >= 0; ++k)
   {
     double value = 0.0;
     pos = chunk.Get(&value, pos);
-    if (pos >= 0 && k < kNumParams) record.values[static_cast<size_t>(record.valueCount++)] = value;
+    if (pos < 0 || k >= kNumParams) continue;
+    if (!std::isfinite(value)) return std::nullopt;
+    record.values[static_cast<size_t>(record.valueCount++)] = value;
   }
-  record.complete = pos >= 0;
+  // The record ends with the host-bypass word, which the framework reads.
+  int32_t bypass = 0;
+  if (pos < 0 || chunk.Get(&bypass, pos) < 0) return std::nullopt;
   record.endPos = pos;
   return record;
+}
+
+std::pair<int, int> KestrovanMixer::ClosedEditorWindowSize(int32_t width, int32_t height) const
+{
+  int w = static_cast<int>(lroundf(static_cast<float>(width) * mScreenScale));
+  int h = static_cast<int>(lroundf(static_cast<float>(height) * mScreenScale));
+  ConstrainEditorSize(w, h, mScreenScale);
+  return {w, h};
 }
 
 void KestrovanMixer::ApplyStateRecord(const StateRecord& record, bool forPreset)
@@ -131,13 +160,7 @@ void KestrovanMixer::ApplyStateRecord(const StateRecord& record, bool forPreset)
     mChunkEditorHeight = height;
   }
   if (!GetUI() && width > 0 && height > 0)
-  {
-    int w = static_cast<int>(lroundf(static_cast<float>(width) * mScreenScale));
-    int h = static_cast<int>(lroundf(static_cast<float>(height) * mScreenScale));
-    ConstrainEditorResize(w, h);
-    mEditorWidth = w;
-    mEditorHeight = h;
-  }
+    std::tie(mEditorWidth, mEditorHeight) = ClosedEditorWindowSize(width, height);
 
   // Each parameter is written once, with its final value, so the audio thread never sees a default
   // standing in for a value that follows; a preset never writes the parameters it keeps.
@@ -148,8 +171,6 @@ void KestrovanMixer::ApplyStateRecord(const StateRecord& record, bool forPreset)
     const double value = i < record.valueCount ? record.values[static_cast<size_t>(i)] : param->GetDefault();
     param->mValue.exchange(param->Constrain(value));
   }
-  if (!record.complete) return;
-
   SetCurrentPreset(record.name, record.factory);
   RestartPresetTracking(record.modified);
 

@@ -1,8 +1,11 @@
 #include "editor/controls/TypedValues.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "framework/igraphics/IControl.h"
 #include "framework/igraphics/IGraphics.h"
@@ -52,25 +55,36 @@ std::optional<double> ParseTypedNumber(const char* text, double minValue, double
   }
   p = SkipBlanks(p);
 
-  double value = 0.0;
+  // The digits are gathered into a plain decimal text and converted once, exactly (the nearest
+  // double), as the host's text path converts: a half step such as 6.15 must snap the same way.
+  std::string decimal = negative ? "-" : "";
   bool anyDigit = false;
+  bool wholePart = false; // a digit other than 0 before the separator
   for (; IsDigit(*p); ++p)
   {
-    value = value * 10.0 + (*p - '0');
+    decimal += *p;
     anyDigit = true;
+    wholePart = wholePart || *p != '0';
   }
   if ((*p == '.' || *p == ',') && p[1] != '\0')
   {
-    ++p;
-    double scale = 0.1;
-    for (; IsDigit(*p); ++p, scale *= 0.1)
+    decimal += '.';
+    for (++p; IsDigit(*p); ++p)
     {
-      value += (*p - '0') * scale;
+      decimal += *p;
       anyDigit = true;
     }
   }
   if (!anyDigit) return std::nullopt;
-  return std::clamp(negative ? -value : value, minValue, maxValue);
+  double value = 0.0;
+  if (std::from_chars(decimal.data(), decimal.data() + decimal.size(), value).ec ==
+      std::errc::result_out_of_range)
+  {
+    // Too many digits for a double: beyond any range, or too small to be anything but zero.
+    value = wholePart ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) value = -value;
+  }
+  return std::clamp(value, minValue, maxValue);
 }
 
 bool IsOffText(const char* text)

@@ -55,8 +55,12 @@ double IParam::Constrain(double value) const
 {
   if (!std::isfinite(value)) value = mDefault;
   value = std::clamp(value, mMin, mMax);
-  value = mMin + std::round((value - mMin) / mStep) * mStep;
-  return std::clamp(value, mMin, mMax);
+  // The nearest step, a half step going up. A decimal half step (6.15 at steps of 0.1) has no exact
+  // binary form and lands a hair to either side of the half: within a billionth of a step it counts
+  // as the half, so that the same text snaps the same way whichever path read it.
+  constexpr double kHalfStepTolerance = 1e-9;
+  const double steps = std::floor((value - mMin) / mStep + 0.5 + kHalfStepTolerance);
+  return std::clamp(mMin + steps * mStep, mMin, mMax);
 }
 
 double IParam::ToNormalized(double value) const

@@ -49,7 +49,7 @@ public:
   void SetDisplayFunc(DisplayFunc func) { mDisplayFunc = std::move(func); }
 
   // Any thread. A non-finite value becomes the default before clamping and stepping, so no damaged
-  // input can put NaN into a parameter.
+  // input can put NaN into a parameter. A value half way between two steps takes the upper one.
   double Constrain(double value) const;
   double ToNormalized(double value) const;
   double FromNormalized(double normalized) const;

@@ -1,5 +1,8 @@
 #include "framework/iplug/IPluginBase.h"
 
+#include <cmath>
+#include <vector>
+
 namespace iplug
 {
 
@@ -32,13 +35,17 @@ bool IPluginBase::SerializeParams(IByteChunk& chunk) const
 
 int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos)
 {
+  // All values are read and checked before the first is set: a list that is cut short or holds a
+  // non-finite value changes nothing.
+  std::vector<double> values(static_cast<size_t>(NParams()));
   int pos = startPos;
-  for (int i = 0; i < NParams() && pos >= 0; ++i)
+  for (double& value : values)
   {
-    double value = 0.0;
     pos = chunk.Get(&value, pos);
-    if (pos >= 0) GetParam(i)->Set(value);
+    if (pos < 0 || !std::isfinite(value)) return -1;
   }
+  for (int i = 0; i < NParams(); ++i)
+    GetParam(i)->Set(values[static_cast<size_t>(i)]);
   OnParamReset(kPresetRecall);
   return pos;
 }

@@ -47,8 +47,9 @@ public:
 
   // One double per parameter in index order, nothing else.
   bool SerializeParams(IByteChunk& chunk) const;
-  // Reads one double per parameter until the data ends (constrained); returns the position after
-  // the last value, or -1 as soon as a value is missing. Ends with OnParamReset(kPresetRecall).
+  // Reads one double per parameter and sets them all (constrained); returns the position after the
+  // last value. A value missing or not finite gives -1 and changes nothing. Ends with
+  // OnParamReset(kPresetRecall).
   int UnserializeParams(const IByteChunk& chunk, int startPos);
 
 private:

@@ -1,6 +1,7 @@
 #include "framework/vst3/IPlugVST3.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "framework/vst3/PlugView.h"
@@ -22,11 +23,17 @@ namespace iplug
   }
 
 #if defined(__linux__)
-// The idle tick on the host's run loop: the host calls onTimer on its user-interface thread.
-class IPlugVST3::IdleTimerHandler : public Linux::ITimerHandler
+// The idle tick on the host's run loop: the host calls onTimer on its user-interface thread. The
+// host holds references of its own and may let go of them (or even call once more) after
+// unregisterTimer: the plug-in detaches the handler first, so a late call does nothing, and the last
+// reference, whoever holds it, deletes it.
+class IPlugVST3::IdleTimerHandler final : public Linux::ITimerHandler
 {
 public:
-  explicit IdleTimerHandler(IPlugVST3& plug) : mPlug(plug) {}
+  explicit IdleTimerHandler(IPlugVST3& plug) : mPlug(&plug) {}
+  IdleTimerHandler(const IdleTimerHandler&) = delete;
+  IdleTimerHandler& operator=(const IdleTimerHandler&) = delete;
+
   tresult PLUGIN_API queryInterface(const TUID queried, void** obj) override
   {
     if (FUnknownPrivate::iidEqual(queried, FUnknown::iid) ||
@@ -39,13 +46,25 @@ public:
     *obj = nullptr;
     return kNoInterface;
   }
-  // Owned by the plug-in; the host's references do not decide its life.
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-  void PLUGIN_API onTimer() override { mPlug.IdleTick(); }
+  uint32 PLUGIN_API addRef() override { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+  uint32 PLUGIN_API release() override
+  {
+    const uint32 left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) delete this;
+    return left;
+  }
+  void PLUGIN_API onTimer() override
+  {
+    if (IPlugVST3* plug = mPlug.load(std::memory_order_acquire)) plug->IdleTick();
+  }
+  // User-interface thread: no tick reaches the plug-in after this.
+  void Detach() { mPlug.store(nullptr, std::memory_order_release); }
 
 private:
-  IPlugVST3& mPlug;
+  ~IdleTimerHandler() = default;
+
+  std::atomic<IPlugVST3*> mPlug;
+  std::atomic<uint32> mRefCount{1};
 };
 #endif
 
@@ -177,9 +196,9 @@ void IPlugVST3::StartIdleTimer()
 #if defined(__linux__)
   if (mRunLoop)
   {
-    mRunLoopTimer = std::make_unique<IdleTimerHandler>(*this);
-    if (mRunLoop->registerTimer(mRunLoopTimer.get(), kIdleTimerMs) == kResultOk) return;
-    mRunLoopTimer.reset();
+    mRunLoopTimer = owned(new IdleTimerHandler(*this));
+    if (mRunLoop->registerTimer(mRunLoopTimer, kIdleTimerMs) == kResultOk) return;
+    mRunLoopTimer = nullptr;
   }
   mThreadTimer = std::make_unique<Timer>([this] { IdleTick(); }, kIdleTimerMs);
 #elif defined(_WIN32)
@@ -211,8 +230,9 @@ void IPlugVST3::StopIdleTimer()
   }
   if (mRunLoopTimer)
   {
-    if (mRunLoop) mRunLoop->unregisterTimer(mRunLoopTimer.get());
-    mRunLoopTimer.reset();
+    mRunLoopTimer->Detach();
+    if (mRunLoop) mRunLoop->unregisterTimer(mRunLoopTimer);
+    mRunLoopTimer = nullptr; // the host may hold the handler a while longer
   }
 #elif defined(_WIN32)
   if (mMessageTimer)
@@ -286,10 +306,18 @@ tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
       if (chunk.Size() + numRead > kMaxStateBytes || chunk.PutBytes(buffer, numRead) == 0)
         return kResultFalse;
     }
+    // getState wrote the plug-in's state and then the host-bypass word once more. The plug-in reads
+    // only what lies before that copy, so a blob cut anywhere hands it a state cut short, which it
+    // refuses without changing anything.
+    int32 bypass = 0;
+    if (chunk.Get(&bypass, chunk.Size() - 4) < 0) return kResultFalse;
+    chunk.Resize(chunk.Size() - 4);
     const int pos = UnserializeState(chunk, 0);
     if (pos < 0) return kResultFalse;
-    int32 bypass = 0;
-    if (chunk.Get(&bypass, pos) >= 0) mBypassed.store(bypass != 0, std::memory_order_relaxed);
+    // The bypass word at the end of what was read: the plug-in's own when its state holds one,
+    // else the copy.
+    chunk.Get(&bypass, pos);
+    mBypassed.store(bypass != 0, std::memory_order_relaxed);
     SendCurrentParamValuesFromDelegate();
     if (mComponentHandler) mComponentHandler->restartComponent(kParamValuesChanged);
     return kResultOk;
@@ -385,7 +413,7 @@ tresult PLUGIN_API IPlugVST3::setProcessing(TBool state)
   KM_VST3_GUARD(kInternalError)
 }
 
-void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) noexcept
+void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, IParameterChanges* stepped) noexcept
 {
   if (!changes) return;
   const int32 count = changes->getParameterCount();
@@ -395,6 +423,7 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) noexcept
     if (!queue) continue;
     const ParamID id = queue->getParameterId();
     const int32 points = queue->getPointCount();
+    IParamValueQueue* steppedQueue = nullptr;
     for (int32 p = 0; p < points; ++p)
     {
       int32 offset = 0;
@@ -410,6 +439,11 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) noexcept
         OnParamChange(static_cast<int>(id), kHost, offset);
         if (p == points - 1) QueueParamChangeForEditor(static_cast<int>(id), param->GetNormalized());
       }
+      // A stepped parameter took the nearest step: the host hears which, through the output changes.
+      if (!stepped || !TookAnotherStep(id, value)) continue;
+      int32 index = 0;
+      if (!steppedQueue) steppedQueue = stepped->addParameterData(id, index);
+      if (steppedQueue) steppedQueue->addPoint(offset, getParamNormalized(id), index);
     }
   }
 }
@@ -430,6 +464,18 @@ static void CopyThrough(T** inputs, int nIn, T** outputs, int nOut, int nFrames)
   }
 }
 
+// One bit per channel whose block is all zeros. The output is silent whenever the input is (no
+// latency, no tail); a channel that got anything else written has its bit clear.
+template <typename T>
+static uint64 SilentChannels(T** channels, int nChannels, int nFrames) noexcept
+{
+  uint64 silent = 0;
+  for (int c = 0; c < nChannels; ++c)
+    if (std::all_of(channels[c], channels[c] + nFrames, [](T x) { return x == T(0); }))
+      silent |= uint64(1) << c;
+  return silent;
+}
+
 // Counts the leading non-null channel pointers, at most max.
 template <typename T>
 static int UsableChannels(T** buffers, int32 numChannels, int max) noexcept
@@ -445,7 +491,7 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
 {
   try
   {
-    ApplyParameterChanges(data.inputParameterChanges);
+    ApplyParameterChanges(data.inputParameterChanges, data.outputParameterChanges);
     if (data.numSamples <= 0 || !data.outputs || data.numOutputs < 1) return kResultOk;
     AudioBusBuffers& out = data.outputs[0];
     AudioBusBuffers* in = data.inputs && data.numInputs > 0 ? &data.inputs[0] : nullptr;
@@ -470,6 +516,8 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
     {
       ProcessBlock32(data, nIn, nOut);
     }
+    out.silenceFlags = is64 ? SilentChannels(out.channelBuffers64, nOut, data.numSamples)
+                            : SilentChannels(out.channelBuffers32, nOut, data.numSamples);
     return kResultOk;
   }
   KM_VST3_GUARD(kInternalError)
@@ -613,6 +661,15 @@ ParamValue PLUGIN_API IPlugVST3::getParamNormalized(ParamID id)
   return param && id < static_cast<ParamID>(NParams()) ? param->GetNormalized() : 0.0;
 }
 
+bool IPlugVST3::TookAnotherStep(ParamID id, ParamValue hostValue)
+{
+  const IParam* param = id < static_cast<ParamID>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+  const bool stepped = IsBypassId(id) || (param && param->GetStepped());
+  // Hosts that keep values in single precision send a step as its nearest float: that is the step.
+  constexpr ParamValue kFloatRounding = 1e-6;
+  return stepped && !(std::fabs(getParamNormalized(id) - hostValue) <= kFloatRounding);
+}
+
 tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
 {
   try
@@ -621,13 +678,19 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
     if (IsBypassId(id))
     {
       mBypassed.store(value >= 0.5, std::memory_order_relaxed);
-      return kResultOk;
     }
-    IParam* param = GetParam(static_cast<int>(id));
-    if (!param || id >= static_cast<ParamID>(NParams())) return kInvalidArgument;
-    param->SetNormalized(value);
-    OnParamChange(static_cast<int>(id), kHost, -1);
-    SendParameterValueFromDelegate(static_cast<int>(id), param->GetNormalized(), true);
+    else
+    {
+      IParam* param = GetParam(static_cast<int>(id));
+      if (!param || id >= static_cast<ParamID>(NParams())) return kInvalidArgument;
+      param->SetNormalized(value);
+      OnParamChange(static_cast<int>(id), kHost, -1);
+      SendParameterValueFromDelegate(static_cast<int>(id), param->GetNormalized(), true);
+    }
+    // A stepped parameter took the nearest step: the host reads the values again, or it would keep
+    // showing (and comparing its saved states with) a value the plug-in never had.
+    if (mComponentHandler && TookAnotherStep(id, value))
+      mComponentHandler->restartComponent(kParamValuesChanged);
     return kResultOk;
   }
   KM_VST3_GUARD(kInternalError)

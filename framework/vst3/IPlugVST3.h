@@ -14,6 +14,7 @@
 #include "framework/iplug/IPlugProcessor.h"
 #include "framework/iplug/Timer.h"
 #include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
@@ -174,12 +175,18 @@ private:
   // be started.
   void StartIdleTimer();
   void IdleTick() noexcept;
-  void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes) noexcept;
+  // Applies the host's changes; the steps that stepped parameters took instead of the host's values
+  // go to `stepped` (the output changes), when the host gave them.
+  void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes,
+                             Steinberg::Vst::IParameterChanges* stepped) noexcept;
   void ProcessBlock32(Steinberg::Vst::ProcessData& data, int nIn, int nOut) noexcept;
   bool IsBypassId(Steinberg::Vst::ParamID id) const
   {
     return id == kBypassParamID;
   }
+  // Whether an on/off or list parameter (the host bypass among them), given hostValue, holds another
+  // value now: it only ever holds a step. Any thread.
+  bool TookAnotherStep(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue hostValue);
 
   std::atomic<Steinberg::uint32> mRefCount{1};
   int mInitializeCount = 0;
@@ -187,7 +194,7 @@ private:
   Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
 #if defined(__linux__)
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
-  std::unique_ptr<IdleTimerHandler> mRunLoopTimer;
+  Steinberg::IPtr<IdleTimerHandler> mRunLoopTimer;
   std::unique_ptr<Timer> mThreadTimer; // when the host offers no run loop
 #elif defined(_WIN32)
   std::unique_ptr<MessageQueueTimer> mMessageTimer;

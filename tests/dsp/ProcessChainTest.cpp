@@ -183,6 +183,23 @@ TEST(OutputGuard, ResizeKeepsItsBufferWhenNothingChanged)
   EXPECT_EQ(guard.buffer.size(), 1024u);
 }
 
+TEST(OutputGuard, ARoomThatCannotBeHadKeepsTheCapacityOfTheBufferThatIsThere)
+{
+  OutputGuard guard;
+  guard.Resize(2, 8);
+  // More doubles than a vector can hold: the allocation fails.
+  EXPECT_ANY_THROW(guard.Resize(std::numeric_limits<int>::max(), std::numeric_limits<int>::max()));
+  EXPECT_EQ(guard.capacityChannels, 2);
+  EXPECT_EQ(guard.capacityFrames, 8);
+  EXPECT_EQ(guard.buffer.size(), 16u);
+  // The next block is saved and restored within the buffer.
+  Block in(2, 8, 0.25);
+  guard.Capture(in.Channels(), 2, 8);
+  Block out(2, 8, std::numeric_limits<double>::quiet_NaN());
+  EXPECT_TRUE(guard.RestoreIfNonFinite(out.Channels(), 2, 8));
+  EXPECT_EQ(out.data[1], in.data[1]);
+}
+
 #if defined(__x86_64__)
 TEST(FlushToZeroScope, FlushesDenormalsInsideAndRestoresTheModeAfter)
 {

@@ -229,7 +229,7 @@ private:
       mTimers;
 };
 
-class Frame : public IPlugFrame
+class Frame final : public IPlugFrame
 {
 public:
   Frame(RunLoop& loop, Display* display, Window parent) : mLoop(loop), mDisplay(display), mParent(parent) {}

@@ -44,8 +44,9 @@ TEST_F(BundleTest, PlainHostGetsNoReaperCall)
   EXPECT_EQ(elsewhere.PerfFlags(), 0);
 }
 
-// A change of Range on one member by host automation becomes, at the other member's next idle tick,
-// one complete host edit there; a newer revision whose values the member already holds sends none.
+// A change of Range on one member by host automation becomes one complete host edit at the other
+// member, once it has stood for an idle period; a newer revision whose values the member already
+// holds sends none.
 TEST_F(BundleTest, NewerGroupSettingsArriveAsHostEditsOnlyWhenTheValuesDiffer)
 {
   auto changed = NewInstance();
@@ -62,6 +63,8 @@ TEST_F(BundleTest, NewerGroupSettingsArriveAsHostEditsOnlyWhenTheValuesDiffer)
   ProcessRound(both);
   ProcessRound(both);
   EXPECT_TRUE(follower->Handler().Events().empty()) << "edits go out from the idle tick only";
+  host->Idle(1);
+  EXPECT_TRUE(follower->Handler().Events().empty()) << "first seen: not yet taken over";
   host->Idle(1);
   const auto events = follower->Handler().Events();
   ASSERT_EQ(events.size(), 3u);

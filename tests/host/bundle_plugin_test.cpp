@@ -74,33 +74,42 @@ TEST_F(BundleTest, StateRoundTripThroughTheHost)
   EXPECT_GE(reader->Handler().Count(kmhost::ComponentHandler::Kind::kRestart), 1);
 }
 
-TEST_F(BundleTest, DamagedStatesAreRefusedOrReadSafely)
+TEST_F(BundleTest, DamagedStatesChangeNothingThePlainListIsRead)
 {
   auto instance = NewInstance();
+  ASSERT_EQ(instance->SetParamNormalized(1, 0.5), kResultOk);     // Range 15
+  ASSERT_EQ(instance->SetParamNormalized(65536, 1.0), kResultOk); // host bypass on
   std::vector<uint8_t> good;
   ASSERT_EQ(instance->GetState(good), kResultOk);
+  const auto params = instance->Parameters();
+  const auto shown = [&]
+  {
+    std::vector<double> values;
+    for (const auto& param : params)
+      values.push_back(*instance->ParamNormalized(param.id));
+    return values;
+  };
+  const std::vector<double> before = shown();
+  instance->Handler().Clear();
 
-  // Cut inside the values: refused.
-  std::vector<uint8_t> truncated(good.begin(), good.begin() + 60);
-  EXPECT_NE(instance->SetState(truncated), kResultOk);
-  EXPECT_NE(instance->SetState({}), kResultOk);
-
-  // No magic: the plain list of eleven doubles, NaN turned into the default.
-  std::vector<double> plain = {0, 15, 1, 2, 0, 3, std::numeric_limits<double>::quiet_NaN(), -3, -60, 2, 0};
-  std::vector<uint8_t> bytes(plain.size() * 8);
-  std::memcpy(bytes.data(), plain.data(), bytes.size());
-  ASSERT_EQ(instance->SetState(bytes), kResultOk);
-  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(1), 0.5);
-  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(6), 40.0 / 54.0);
-
-  // A record whose values are non-finite: defaults in their place.
+  // Cut inside the values, empty, and a record whose Range is not a number: refused, nothing moves.
   std::vector<uint8_t> poisoned = good;
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (int i = 0; i < 11; ++i)
-    std::memcpy(poisoned.data() + 36 + 8 * i, &nan, 8);
-  ASSERT_EQ(instance->SetState(poisoned), kResultOk);
-  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(1), 10.0 / 30.0);
-  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(6), 40.0 / 54.0);
+  std::memcpy(poisoned.data() + 36 + 8, &nan, 8);
+  for (const auto& bytes :
+       {std::vector<uint8_t>(good.begin(), good.begin() + 60), std::vector<uint8_t>{}, poisoned})
+    EXPECT_EQ(instance->SetState(bytes), kResultFalse);
+  EXPECT_EQ(shown(), before);
+  EXPECT_TRUE(instance->Handler().Events().empty());
+
+  // No magic: the framework's plain list of eleven doubles and its bypass word.
+  std::vector<double> plain = {0, 15, 1, 2, 0, 3, -33, -3, -60, 2, 0};
+  std::vector<uint8_t> bytes(plain.size() * 8 + 4, 0);
+  std::memcpy(bytes.data(), plain.data(), plain.size() * 8);
+  ASSERT_EQ(instance->SetState(bytes), kResultOk);
+  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(2), 1.0 / 3.0);
+  EXPECT_DOUBLE_EQ(*instance->ParamNormalized(6), 0.5);
+  EXPECT_EQ(*instance->ParamNormalized(65536), 0.0);
 }
 
 // A block of a ramp through one instance: with the plug-in passing audio through, out equals in.
@@ -154,6 +163,29 @@ TEST_F(BundleTest, BusArrangementsAreMonoOrStereoInEqualsOut)
   EXPECT_EQ(instance->Processor()->canProcessSampleSize(Vst::kSample64), kResultTrue);
 }
 
+TEST_F(BundleTest, SilenceFlagsMarkEveryOutputChannelLeftSilent)
+{
+  auto instance = NewInstance();
+  ASSERT_EQ(instance->Start(2, 48000.0, 64, Vst::kSample32), kResultOk);
+  AudioBuffers<float> in(2, 64), out(2, 64);
+  const auto flagsFor = [&](float left, float right, const kmhost::ProcessOptions& options = {})
+  {
+    std::fill_n(in.Channel(0), 64, left);
+    std::fill_n(in.Channel(1), 64, right);
+    EXPECT_EQ(instance->Process(in.Channels(), 2, out.Channels(), 2, 64, options), kResultOk);
+    return instance->OutputSilenceFlags();
+  };
+  EXPECT_EQ(flagsFor(0.f, 0.f), 3u);
+  EXPECT_EQ(flagsFor(0.25f, 0.f), 2u);
+  EXPECT_EQ(flagsFor(0.25f, 0.25f), 0u);
+  kmhost::ProcessOptions noInput;
+  noInput.inputBus = kmhost::InputBus::kAbsent;
+  EXPECT_EQ(flagsFor(0.25f, 0.25f, noInput), 3u);
+  // Through the host bypass as well.
+  instance->InputChanges().Add(65536, 0, 1.0);
+  EXPECT_EQ(flagsFor(0.f, 0.25f), 1u);
+}
+
 TEST_F(BundleTest, NoInputGivesSilenceAndHostBypassPassesInput)
 {
   auto instance = NewInstance();
@@ -170,6 +202,70 @@ TEST_F(BundleTest, NoInputGivesSilenceAndHostBypassPassesInput)
   ASSERT_EQ(instance->Process(in.Channels(), 2, out.Channels(), 2, 64), kResultOk);
   EXPECT_EQ(out.Channel(0)[63], 0.25f);
   EXPECT_EQ(*instance->ParamNormalized(65536), 1.0);
+}
+
+// On/off and list parameters hold steps only; whatever value a host sets, it hears which step was
+// taken, so that its view and the plug-in's saved state agree.
+TEST_F(BundleTest, SteppedParametersTakeTheNearestStepAndTheHostHearsIt)
+{
+  using Kind = kmhost::ComponentHandler::Kind;
+  struct Case
+  {
+    const char* name;
+    Vst::ParamID id;
+    double offStep; // what a host may send
+    double step;    // the step taken
+  };
+  const Case cases[] = {
+      {"Bypass", 0, 0.389218, 0.0}, {"Group", 2, 0.389218, 1.0 / 3.0},   {"Group, near D", 2, 0.9, 1.0},
+      {"Priority", 4, 0.61, 1.0},   {"Auto Noise Floor", 10, 0.49, 0.0}, {"host bypass", 65536, 0.7, 1.0},
+  };
+  auto instance = NewInstance();
+  ASSERT_EQ(instance->Start(1, 48000.0, 64, Vst::kSample32), kResultOk);
+  AudioBuffers<float> in(1, 64), out(1, 64);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    // From the host's controller side: it is asked to read the values again.
+    instance->Handler().Clear();
+    ASSERT_EQ(instance->SetParamNormalized(c.id, c.offStep), kResultOk);
+    EXPECT_EQ(*instance->ParamNormalized(c.id), c.step);
+    EXPECT_EQ(instance->Handler().Count(Kind::kRestart), 1);
+    // A step itself, also as the nearest float, is no news.
+    instance->Handler().Clear();
+    ASSERT_EQ(instance->SetParamNormalized(c.id, static_cast<float>(c.step)), kResultOk);
+    EXPECT_TRUE(instance->Handler().Events().empty());
+
+    // From the process call's queue: the step comes back in the output changes, at the same offset.
+    instance->InputChanges().Add(c.id, 5, c.offStep);
+    ASSERT_EQ(instance->Process(in.Channels(), 1, out.Channels(), 1, 64), kResultOk);
+    EXPECT_EQ(*instance->ParamNormalized(c.id), c.step);
+    kmhost::ParamValueQueue* taken = instance->OutputChanges().Find(c.id);
+    ASSERT_TRUE(taken);
+    int32 offset = -1;
+    double value = -1.0;
+    ASSERT_EQ(taken->getPointCount(), 1);
+    ASSERT_EQ(taken->getPoint(0, offset, value), kResultOk);
+    EXPECT_EQ(offset, 5);
+    EXPECT_EQ(value, c.step);
+    instance->InputChanges().Add(c.id, 0, c.step);
+    ASSERT_EQ(instance->Process(in.Channels(), 1, out.Channels(), 1, 64), kResultOk);
+    EXPECT_FALSE(instance->OutputChanges().Find(c.id));
+  }
+
+  // What the host reads back is what a saved state brings back.
+  for (const Case& c : cases)
+    ASSERT_EQ(instance->SetParamNormalized(c.id, c.offStep), kResultOk);
+  std::vector<double> shown;
+  for (const Case& c : cases)
+    shown.push_back(*instance->ParamNormalized(c.id));
+  std::vector<uint8_t> state;
+  ASSERT_EQ(instance->GetState(state), kResultOk);
+  for (const Case& c : cases)
+    ASSERT_EQ(instance->SetParamNormalized(c.id, 1.0 - c.step), kResultOk);
+  ASSERT_EQ(instance->SetState(state), kResultOk);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(*instance->ParamNormalized(cases[i].id), shown[i]) << cases[i].name;
 }
 
 } // namespace

@@ -165,21 +165,26 @@ TEST(HostIntegration, DawColourFromReaperElseAChannelColourWithAlpha)
   }
 }
 
-TEST(HostIntegration, NewerGroupRevisionIsAdoptedWithEditsOnlyForDifferingValues)
+TEST(HostIntegration, NewerOrTieWinningGroupValuesAreAdoptedOnceTheyStoodForAnIdlePeriod)
 {
   struct Case
   {
     const char* what;
     uint64_t groupRevision;
     float groupRange;
+    bool tieLost;
     int edits;
     uint64_t revisionAfter;
     double rangeAfter;
   };
   const Case cases[] = {
-      {"a newer Range", 5, 15.f, 3, 5, 15.0},
-      {"a newer revision within 0.001 of the values", 5, 10.0005f, 0, 5, 10.0},
-      {"the own revision", 3, 15.f, 0, 3, 10.0},
+      {"a newer Range", 5, 15.f, false, 3, 5, 15.0},
+      {"a newer revision within 0.001 of the values", 5, 10.0005f, false, 0, 5, 10.0},
+      {"the own revision with the own values", 3, 10.f, false, 0, 3, 10.0},
+      {"the own revision with another member's values: a tie lost", 3, 15.f, true, 3, 3, 15.0},
+      {"the own revision with other values that are no other member's: a local change on its way", 3, 15.f,
+       false, 0, 3, 10.0},
+      {"an older revision", 2, 15.f, false, 0, 3, 10.0},
   };
   for (const Case& c : cases)
   {
@@ -190,12 +195,29 @@ TEST(HostIntegration, NewerGroupRevisionIsAdoptedWithEditsOnlyForDifferingValues
     hosted.plug->mSettingsRevision = 3;
     hosted.plug->mGroupRevision = c.groupRevision;
     hosted.plug->mGroupRange = c.groupRange;
-    hosted.plug->OnIdle();
+    hosted.plug->mGroupTieLost = c.tieLost;
+    hosted.plug->OnIdle(); // first seen
+    EXPECT_TRUE(handler->Events().empty());
+    hosted.plug->OnIdle(); // still the same a period later
     EXPECT_EQ(static_cast<int>(handler->Events().size()), c.edits);
     EXPECT_EQ(handler->Count(kmhost::ComponentHandler::Kind::kPerform, kParamRange), c.edits / 3);
     EXPECT_EQ(hosted.plug->mSettingsRevision.load(), c.revisionAfter);
     EXPECT_DOUBLE_EQ(hosted.plug->GetParam(kParamRange)->Value(), c.rangeAfter);
   }
+
+  // Values that change between two idle ticks are not taken over until they stand.
+  HostedPlug hosted;
+  auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
+  hosted.plug->setComponentHandler(handler);
+  hosted.plug->mGroupRevision = 1;
+  for (float range : {21.f, 9.f, 9.f})
+  {
+    EXPECT_TRUE(handler->Events().empty());
+    hosted.plug->mGroupRange = range;
+    hosted.plug->OnIdle();
+  }
+  EXPECT_EQ(handler->Count(kmhost::ComponentHandler::Kind::kPerform, kParamRange), 1);
+  EXPECT_DOUBLE_EQ(hosted.plug->GetParam(kParamRange)->Value(), 9.0);
 }
 
 } // namespace

@@ -3,14 +3,18 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/plugin/PluginFixture.h"
+#include "tools/host/ComponentHandler.h"
+#include "tools/host/MemoryStream.h"
 
 namespace
 {
 
 using iplug::IByteChunk;
+using namespace Steinberg;
 
 // Writes a record field by field, so a test can damage exactly one field.
 struct RecordBuilder
@@ -94,6 +98,49 @@ TEST(StateChunk, RoundTripRestoresEverything)
   EXPECT_TRUE(reader->mTakePresetSnapshot.load());
 }
 
+// The editor size of a state: a size this version writes, or one within the aspect test (540 x 428),
+// reads back to the same bytes, whatever the screen scale, with the editor closed.
+TEST(StateChunk, TheEditorSizeReadsBackToTheSameBytes)
+{
+  auto writer = MakePlug();
+  auto reader = MakePlug();
+  const auto sizeIn = [](const IByteChunk& chunk)
+  {
+    int32_t width = 0, height = 0;
+    chunk.Get(&height, chunk.Get(&width, 12));
+    return std::pair(width, height);
+  };
+  const auto readAndWrite = [&](const IByteChunk& chunk)
+  {
+    EXPECT_GT(reader->UnserializeState(chunk, 0), 0);
+    IByteChunk again;
+    EXPECT_TRUE(reader->SerializeState(again));
+    return again;
+  };
+  for (float screenScale : {1.f, 1.25f, 1.5f, 1.75f, 2.f})
+  {
+    SCOPED_TRACE(testing::Message() << "screen scale " << screenScale);
+    writer->mScreenScale = reader->mScreenScale = screenScale;
+    RecordBuilder record;
+    record.width = 540;
+    record.height = 428;
+    EXPECT_EQ(sizeIn(readAndWrite(record.Build())), std::pair(540, 428));
+    // Every window size the host may give, as this version writes it.
+    for (int window = 407; window <= static_cast<int>(1084 * screenScale); ++window)
+    {
+      int width = window, height = window;
+      KestrovanMixer::ConstrainEditorSize(width, height, screenScale);
+      writer->mEditorWidth = width;
+      writer->mEditorHeight = height;
+      IByteChunk written;
+      ASSERT_TRUE(writer->SerializeState(written));
+      const IByteChunk again = readAndWrite(written);
+      ASSERT_EQ(sizeIn(again), sizeIn(written)) << "window " << width << "x" << height;
+      ASSERT_EQ(sizeIn(readAndWrite(again)), sizeIn(written)) << "window " << width << "x" << height;
+    }
+  }
+}
+
 TEST(StateChunk, FieldRules)
 {
   struct Case
@@ -175,33 +222,17 @@ TEST(StateChunk, ValueCountsAndMissingValues)
   const IByteChunk longChunk = more.Build();
   EXPECT_EQ(plug->UnserializeState(longChunk, 0), 36 + 5 + 8 * 12);
   EXPECT_EQ(Values(*plug), RecordBuilder().values);
-
-  // Cut inside the values: -1, the values before the cut applied, the rest at their defaults, the
-  // preset name untouched.
-  auto cut = MakePlug();
-  cut->mCurrentPresetName = "Before";
-  RecordBuilder record;
-  IByteChunk whole = record.Build();
-  IByteChunk truncated;
-  truncated.PutBytes(whole.GetData(), 36 + 5 + 8 * 4 + 3);
-  EXPECT_EQ(cut->UnserializeState(truncated, 0), -1);
-  expected = Defaults(*cut);
-  std::copy(record.values.begin(), record.values.begin() + 4, expected.begin());
-  EXPECT_EQ(Values(*cut), expected);
-  EXPECT_EQ(cut->mCurrentPresetName, "Before");
 }
 
-TEST(StateChunk, NonFiniteValuesBecomeDefaults)
+TEST(StateChunk, ValuesOutsideTheRangeAreClamped)
 {
   RecordBuilder record;
-  record.values[kParamRange] = std::numeric_limits<double>::quiet_NaN();
-  record.values[kParamTarget] = -std::numeric_limits<double>::infinity();
   record.values[kParamInput] = 1e300;
+  record.values[kParamTarget] = -1e300;
   auto plug = MakePlug();
-  plug->UnserializeState(record.Build(), 0);
-  EXPECT_EQ(plug->GetParam(kParamRange)->Value(), 10.0);
-  EXPECT_EQ(plug->GetParam(kParamTarget)->Value(), -20.0);
+  EXPECT_GT(plug->UnserializeState(record.Build(), 0), 0);
   EXPECT_EQ(plug->GetParam(kParamInput)->Value(), 24.0);
+  EXPECT_EQ(plug->GetParam(kParamTarget)->Value(), -60.0);
 }
 
 TEST(StateChunk, DataWithoutTheRecordIsThePlainList)
@@ -214,59 +245,17 @@ TEST(StateChunk, DataWithoutTheRecordIsThePlainList)
   EXPECT_EQ(plug->UnserializeState(plain, 0), 88);
   EXPECT_EQ(Values(*plug), values);
   EXPECT_EQ(plug->mAccentIndex.load(), 5);
-
-  // The magic followed by a record cut before its count goes to the plain list from its start.
-  RecordBuilder record;
-  const IByteChunk whole = record.Build();
-  IByteChunk broken;
-  broken.PutBytes(whole.GetData(), 30);
-  auto other = MakePlug();
-  EXPECT_EQ(other->UnserializeState(broken, 0), -1);
-  EXPECT_EQ(other->mAccentIndex.load(), 5);
-
-  // A negative count, too: the record's bytes are read as the plain list.
-  RecordBuilder negative;
-  negative.count = -1;
-  EXPECT_EQ(MakePlug()->UnserializeState(negative.Build(), 0), 88);
 }
 
-TEST(StateChunk, NameRules)
+TEST(StateChunk, NameStopsAtAZeroByte)
 {
-  struct Case
-  {
-    const char* what;
-    std::string name;
-    int32_t nameLength;
-    std::string expectedName;
-    int expectedPos; // -1: the chunk's size minus the bypass word
-  };
-  const Case cases[] = {
-      {"stops at a zero byte", std::string("Ab\0cd", 5), -2, "Ab", -1},
-      {"a negative length is an empty name that does not move back", "", -7, "", 36 + 8 * kNumParams},
-      {"a length past the end hands over to the plain list", "", 1000, "unchanged", -99},
-  };
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE(c.what);
-    RecordBuilder record;
-    record.name = c.name;
-    record.nameLength = c.nameLength;
-    auto plug = MakePlug();
-    plug->mCurrentPresetName = "unchanged";
-    const IByteChunk chunk = record.Build();
-    const int pos = plug->UnserializeState(chunk, 0);
-    if (c.expectedPos == -99)
-    {
-      EXPECT_NE(pos, chunk.Size() - 4);
-      EXPECT_EQ(plug->mAccentIndex.load(), 5);
-    }
-    else
-    {
-      EXPECT_EQ(pos, c.expectedPos == -1 ? chunk.Size() - 4 : c.expectedPos);
-      EXPECT_EQ(Values(*plug), record.values);
-    }
-    EXPECT_EQ(plug->mCurrentPresetName, c.expectedName);
-  }
+  RecordBuilder record;
+  record.name = std::string("Ab\0cd", 5);
+  auto plug = MakePlug();
+  const IByteChunk chunk = record.Build();
+  EXPECT_EQ(plug->UnserializeState(chunk, 0), chunk.Size() - 4);
+  EXPECT_EQ(plug->mCurrentPresetName, "Ab");
+  EXPECT_EQ(Values(*plug), record.values);
 }
 
 TEST(StateChunk, FactoryPresetKeepsTheLook)
@@ -280,6 +269,149 @@ TEST(StateChunk, FactoryPresetKeepsTheLook)
   EXPECT_FALSE(plug->mAccentChanged.load());
   EXPECT_EQ(plug->mChunkEditorWidth, 700);
   EXPECT_EQ(plug->mEditorWidth, 813); // the closed editor's size is taken in any case
+}
+
+// Through the host's state call: the record followed by the framework's copy of the bypass word.
+std::vector<uint8_t> HostBytes(const RecordBuilder& record)
+{
+  const IByteChunk chunk = record.Build();
+  std::vector<uint8_t> bytes(chunk.GetData(), chunk.GetData() + chunk.Size());
+  bytes.resize(bytes.size() + 4);
+  std::memcpy(bytes.data() + chunk.Size(), &record.bypass, 4);
+  return bytes;
+}
+
+tresult SetState(KestrovanMixer& plug, std::vector<uint8_t> bytes)
+{
+  return plug.setState(kmhost::MakeHostObject<kmhost::MemoryStream>(std::move(bytes)));
+}
+
+// Everything a state call may change.
+struct Held
+{
+  std::vector<double> values;
+  bool hostBypass;
+  uint64_t revision;
+  int accent;
+  int editorWidth, editorHeight, chunkWidth, chunkHeight;
+  std::string presetName;
+  bool factory, modifiedCarried;
+
+  bool operator==(const Held&) const = default;
+};
+
+Held HeldBy(KestrovanMixer& plug)
+{
+  return {Values(plug),
+          plug.GetBypassed(),
+          plug.mSettingsRevision.load(),
+          plug.mAccentIndex.load(),
+          plug.mEditorWidth,
+          plug.mEditorHeight,
+          plug.mChunkEditorWidth,
+          plug.mChunkEditorHeight,
+          plug.CurrentPresetName(),
+          plug.IsCurrentPresetFactory(),
+          plug.mPresetModifiedCarried};
+}
+
+void PrintTo(const Held& h, std::ostream* os)
+{
+  *os << "values";
+  for (double v : h.values)
+    *os << ' ' << v;
+  *os << ", bypass " << h.hostBypass << ", revision " << h.revision << ", accent " << h.accent << ", editor "
+      << h.editorWidth << 'x' << h.editorHeight << ", chunk " << h.chunkWidth << 'x' << h.chunkHeight
+      << ", preset \"" << h.presetName << "\" factory " << h.factory << " modified " << h.modifiedCarried;
+}
+
+// An instance that the host reaches through its state call, with the host's component handler.
+class HostState : public testing::Test
+{
+protected:
+  void SetUp() override { plug->setComponentHandler(handler); }
+
+  PlugPtr plug = MakePlug();
+  IPtr<kmhost::ComponentHandler> handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
+};
+
+TEST_F(HostState, AWholeStateIsTakenAndTheHostIsToldOnce)
+{
+  RecordBuilder record;
+  record.bypass = 1;
+  ASSERT_EQ(SetState(*plug, HostBytes(record)), kResultOk);
+  EXPECT_EQ(Values(*plug), record.values);
+  EXPECT_TRUE(plug->GetBypassed());
+  EXPECT_EQ(plug->CurrentPresetName(), "Panel");
+  EXPECT_EQ(handler->Count(kmhost::ComponentHandler::Kind::kRestart), 1);
+  EXPECT_EQ(handler->Events().back().flags, Vst::kParamValuesChanged);
+
+  // The framework's own plain list, and its copy of the bypass word after it.
+  std::vector<uint8_t> plain(8 * kNumParams + 4, 0);
+  const std::vector<double> values = {0, 15, 1, 2, 0, 3, -25, -3, -60, 2, 0};
+  std::memcpy(plain.data(), values.data(), 8 * kNumParams);
+  ASSERT_EQ(SetState(*plug, plain), kResultOk);
+  EXPECT_EQ(Values(*plug), values);
+  EXPECT_FALSE(plug->GetBypassed());
+}
+
+TEST_F(HostState, DamagedOrCutStatesAreRefusedAndChangeNothing)
+{
+  // The instance holds a state of its own, unlike the defaults and unlike the damaged states.
+  RecordBuilder earlier;
+  earlier.accent = 4;
+  earlier.width = 1084;
+  earlier.height = 856;
+  earlier.name = "Earlier";
+  earlier.factory = 1;
+  earlier.values = {1, 25, 1, 6, 0, 9, -50, -12, -70, 12, 0};
+  earlier.bypass = 1;
+  ASSERT_EQ(SetState(*plug, HostBytes(earlier)), kResultOk);
+  handler->Clear();
+  const Held held = HeldBy(*plug);
+
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
+  const std::vector<uint8_t> whole = HostBytes(RecordBuilder{});
+  for (size_t n = 0; n < whole.size(); ++n)
+    damaged.emplace_back("cut to " + std::to_string(n) + " bytes",
+                         std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)));
+  const auto with = [](const char* what, void (*change)(RecordBuilder&))
+  {
+    RecordBuilder record;
+    change(record);
+    return std::make_pair(std::string(what), HostBytes(record));
+  };
+  damaged.push_back(with("a negative name length", [](RecordBuilder& r) { r.nameLength = -1; }));
+  damaged.push_back(with("the smallest name length", [](RecordBuilder& r) { r.nameLength = INT32_MIN; }));
+  damaged.push_back(with("a name length past the end", [](RecordBuilder& r) { r.nameLength = 1000; }));
+  damaged.push_back(with("the largest name length", [](RecordBuilder& r) { r.nameLength = INT32_MAX; }));
+  damaged.push_back(with("a negative count", [](RecordBuilder& r) { r.count = -1; }));
+  damaged.push_back(with("a count one past the values", [](RecordBuilder& r) { r.count = kNumParams + 1; }));
+  damaged.push_back(with("the largest count", [](RecordBuilder& r) { r.count = INT32_MAX; }));
+  const double nonFinite[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity()};
+  for (int param : {kParamBypass, kParamRange, kParamAutoNoiseFloor})
+    for (double value : nonFinite)
+    {
+      RecordBuilder record;
+      record.values[static_cast<size_t>(param)] = value;
+      damaged.emplace_back(std::to_string(value) + " for parameter " + std::to_string(param),
+                           HostBytes(record));
+    }
+  // Without the magic, the framework's plain list: eleven finite doubles, then the bypass word.
+  std::vector<uint8_t> plainWithNaN(8 * kNumParams + 4, 0);
+  std::memcpy(plainWithNaN.data() + 8, &nonFinite[0], 8);
+  damaged.emplace_back("a plain list with a NaN", plainWithNaN);
+  damaged.emplace_back("a plain list of five values", std::vector<uint8_t>(40 + 4, 0));
+
+  for (const auto& [what, bytes] : damaged)
+  {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(SetState(*plug, bytes), kResultFalse);
+    EXPECT_EQ(HeldBy(*plug), held);
+  }
+  EXPECT_TRUE(handler->Events().empty());
 }
 
 } // namespace

@@ -7,6 +7,19 @@
 namespace
 {
 std::atomic<long> gAllocations{0};
+// This thread's allocation that fails next, counted from when it was set; 0 for none.
+thread_local long tFailing = 0;
+thread_local long tCounted = 0;
+thread_local bool tFailed = false;
+
+// Counts the allocation; true when it is the one that fails.
+bool CountAndFail()
+{
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (tFailing == 0 || ++tCounted != tFailing) return false;
+  tFailed = true;
+  return true;
+}
 } // namespace
 
 long testsupport::AllocationCount()
@@ -14,12 +27,24 @@ long testsupport::AllocationCount()
   return gAllocations.load(std::memory_order_relaxed);
 }
 
+void testsupport::FailAllocationOfThisThread(long n)
+{
+  tFailing = n;
+  tCounted = 0;
+  tFailed = false;
+}
+
+bool testsupport::AllocationFailedOnThisThread()
+{
+  return tFailed;
+}
+
 // GCC takes these replacements for a mismatched pair once it inlines them into each other's callers.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (CountAndFail()) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -31,8 +56,7 @@ void* operator new[](std::size_t size)
 // delete: replace it too, or the sanitizers see memory of their operator new reach our free().
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
+  return CountAndFail() ? nullptr : std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 {

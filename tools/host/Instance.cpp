@@ -273,6 +273,7 @@ tresult Instance::ProcessBlock(Sample* const* inputs, int inputChannels, Sample*
     data.processContext = &processContext;
   }
   const tresult r = processor->process(data);
+  outputSilenceFlags = out.silenceFlags;
   inputChanges->Clear();
   if (frames > 0)
   {

@@ -109,6 +109,8 @@ public:
                              int outputChannels, int frames, const ProcessOptions& options = {});
   Steinberg::tresult Process(double* const* inputs, int inputChannels, double* const* outputs,
                              int outputChannels, int frames, const ProcessOptions& options = {});
+  // The output bus's silence flags as the plug-in left them in the last process call.
+  Steinberg::uint64 OutputSilenceFlags() const { return outputSilenceFlags; }
   ParameterChanges& InputChanges() const { return *inputChanges; }
   ParameterChanges& OutputChanges() const { return *outputChanges; }
 
@@ -164,6 +166,7 @@ private:
   bool processing = false;
   Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 0, 0.0};
   Steinberg::Vst::ProcessContext processContext{};
+  Steinberg::uint64 outputSilenceFlags = 0;
 };
 
 } // namespace kmhost

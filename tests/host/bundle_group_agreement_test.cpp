@@ -1,0 +1,190 @@
+// One value per group for the linked settings Range, Ride and Target, whatever brings two members to
+// the same revision: edits in the same block, project loads, a member that joins late. Every member
+// ends on the winner's values (the lower slot wins a tie), shows them to its host, and applies them.
+//
+// One member talks and the others sit in room noise far below it: their share is far below -Range,
+// so their gain rests at -Range, the Range their core applies. Members take the table's places in the
+// order they are created.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "tests/host/bundle_group_fixture.h"
+
+namespace
+{
+
+using Kind = kmhost::ComponentHandler::Kind;
+using namespace Steinberg;
+
+// A quiet member's gain rests at -Range. It is read as the median over 10 ms windows: a tick in
+// which the member could not read another's slot (a read takes four tries and no more) moves the
+// gain for a moment, and more often on a loaded machine. The Ranges in play lie 1 dB or more apart.
+constexpr double kGainWindowSeconds = 0.01;
+constexpr double kAppliedRangeToleranceDb = 0.5;
+// A host's idle timer: 20 ms, 15 blocks of 64 frames at 48 kHz.
+constexpr int kIdleEveryBlocks = 15;
+// The time within which every member must agree once two revisions meet.
+constexpr double kAgreeSeconds = 0.1;
+
+struct Linked
+{
+  double range, ride, target;
+};
+
+class GroupAgreementTest : public GroupBundleTest
+{
+protected:
+  static constexpr double kSeconds = 1.0;
+
+  // The last member added talks from 0.2 s; the others stay in room noise.
+  void LastOneTalks()
+  {
+    for (size_t m = 0; m < members.size(); ++m)
+      Talk(members[m], kSeconds, 0.2, m + 1 == members.size() ? kSeconds : 0.2,
+           20 + static_cast<uint32_t>(m));
+  }
+
+  // What a member shows its host, after the deadline.
+  static Linked Shown(const testsupport::HostMember& member)
+  {
+    return {member.Plain(kRange), member.Plain(kRide), member.Plain(kTarget)};
+  }
+
+  // The median of a member's gains over 10 ms windows between two times.
+  double RestingGainDb(size_t member, double from, double to) const
+  {
+    std::vector<double> gains;
+    for (double t = from; t + kGainWindowSeconds <= to + 1e-9; t += kGainWindowSeconds)
+      gains.push_back(GainDb(member, t, t + kGainWindowSeconds));
+    std::nth_element(gains.begin(), gains.begin() + static_cast<std::ptrdiff_t>(gains.size() / 2),
+                     gains.end());
+    return gains[gains.size() / 2];
+  }
+
+  // Every member shows `expected` at the deadline, and each quiet one applies its Range from then on.
+  void ExpectAgreement(const std::vector<Linked>& shownAtDeadline, const Linked& expected,
+                       double deadline) const
+  {
+    for (size_t m = 0; m < members.size(); ++m)
+    {
+      SCOPED_TRACE("member " + std::to_string(m));
+      EXPECT_NEAR(shownAtDeadline[m].range, expected.range, 1e-9);
+      EXPECT_NEAR(shownAtDeadline[m].ride, expected.ride, 1e-9);
+      EXPECT_NEAR(shownAtDeadline[m].target, expected.target, 1e-9);
+      if (m + 1 < members.size())
+      {
+        EXPECT_NEAR(RestingGainDb(m, deadline, kSeconds), -expected.range, kAppliedRangeToleranceDb);
+      }
+    }
+  }
+
+  // The host's Range edits of a member: the perform values, each inside its own begin and end.
+  static std::vector<double> RangeEdits(const testsupport::HostMember& member)
+  {
+    std::vector<double> performs;
+    std::vector<Kind> kinds;
+    for (const auto& event : member.instance->Handler().Events())
+      if (event.kind != Kind::kRestart && event.id == kRange)
+      {
+        kinds.push_back(event.kind);
+        if (event.kind == Kind::kPerform) performs.push_back(30.0 * event.value);
+      }
+    for (size_t i = 0; i < kinds.size(); ++i)
+      EXPECT_EQ(kinds[i], i % 3 == 0 ? Kind::kBegin : i % 3 == 1 ? Kind::kPerform : Kind::kEnd);
+    return performs;
+  }
+
+  // Runs every member with an idle tick every 20 ms; returns what each member shows at the deadline.
+  template <typename Plan>
+  std::vector<Linked> RunUntil(Plan plan, double deadline)
+  {
+    std::vector<Linked> shown;
+    Run(plan,
+        [&](int b)
+        {
+          if (b % kIdleEveryBlocks == kIdleEveryBlocks - 1) host->Idle(1);
+          if (b == BlockAt(deadline))
+            for (const auto& member : members)
+              shown.push_back(Shown(member));
+        });
+    return shown;
+  }
+};
+
+TEST_F(GroupAgreementTest, EditsOfTwoMembersInOneBlockEndOnTheLowerSlotsValue)
+{
+  auto& a = AddMember(0);
+  auto& b = AddMember(0);
+  auto& c = AddMember(0);
+  auto& talker = AddMember(0);
+  LastOneTalks();
+  // Both edits in one block, as host automation on each member's audio thread.
+  const int at = BlockAt(0.5);
+  const double deadline = 0.5 + kAgreeSeconds;
+  const std::vector<Linked> shown = RunUntil(
+      [&](int m, int block)
+      {
+        if (block == at && m == 0) a.Automate(kRange, 9.0);
+        if (block == at && m == 1) b.Automate(kRange, 21.0);
+        return Always(m, block);
+      },
+      deadline);
+
+  EXPECT_NEAR(RestingGainDb(0, 0.3, 0.5), -10.0, kAppliedRangeToleranceDb);
+  ExpectAgreement(shown, {9.0, 0.0, -20.0}, deadline);
+  // The members that did not win hear the winner's value as one edit each; the winner hears none.
+  EXPECT_TRUE(RangeEdits(a).empty());
+  EXPECT_EQ(RangeEdits(b), std::vector<double>{9.0});
+  EXPECT_EQ(RangeEdits(c), std::vector<double>{9.0});
+  EXPECT_EQ(RangeEdits(talker), std::vector<double>{9.0});
+}
+
+TEST_F(GroupAgreementTest, LoadedStatesOfEqualRevisionsAndALateMemberEndOnTheLowerSlotsValues)
+{
+  // Two saved states, each changing all three linked settings: loading either raises a member's
+  // revision by the same count, so two members loaded at once meet at one revision.
+  const Linked first{15.0, 2.0, -30.0}, second{20.0, 4.0, -25.0};
+  std::vector<uint8_t> states[2];
+  {
+    testsupport::HostMember writer;
+    writer.instance = NewInstance();
+    for (int s = 0; s < 2; ++s)
+    {
+      const Linked& values = s == 0 ? first : second;
+      writer.Set(kRange, values.range);
+      writer.Set(kRide, values.ride);
+      writer.Set(kTarget, values.target);
+      ASSERT_EQ(writer.instance->GetState(states[s]), kResultOk);
+    }
+  }
+  auto& a = AddMember(0);
+  auto& b = AddMember(0);
+  auto& late = AddMember(0);
+  auto& talker = AddMember(0);
+  ASSERT_EQ(a.instance->SetState(states[0]), kResultOk);
+  ASSERT_EQ(b.instance->SetState(states[1]), kResultOk);
+  LastOneTalks();
+  // The third member's host starts feeding it only later.
+  const int joins = BlockAt(0.6);
+  const double deadline = 0.6 + kAgreeSeconds;
+  const std::vector<Linked> shown = RunUntil(
+      [&](int m, int block) -> std::optional<kmhost::ProcessOptions>
+      {
+        if (m == 2 && block < joins) return std::nullopt;
+        return kmhost::ProcessOptions{};
+      },
+      deadline);
+
+  // The second member gave way at once: its audio never rested at its own Range.
+  EXPECT_NEAR(RestingGainDb(1, 0.3, 0.6), -first.range, kAppliedRangeToleranceDb);
+  ExpectAgreement(shown, first, deadline);
+  EXPECT_TRUE(RangeEdits(a).empty());
+  EXPECT_EQ(RangeEdits(b), std::vector<double>{first.range});
+  EXPECT_EQ(RangeEdits(late), std::vector<double>{first.range});
+  EXPECT_EQ(RangeEdits(talker), std::vector<double>{first.range});
+}
+
+} // namespace
