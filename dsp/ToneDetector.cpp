@@ -11,7 +11,9 @@ namespace
 
 constexpr float kTwoPi = 6.2831855f; // 2 pi rounded to single precision
 constexpr double kTinyPower = 1e-30; // keeps the dB ratios finite for empty bins
-constexpr float kNoNeighbourDb = -1000.0f;
+// A candidate's power ratio may fall this much short of the threshold's: 0.0043 dB, far more than the
+// rounding of a ratio (1e-16) and of its single-precision logarithm (1e-5 dB) can make up.
+constexpr double kCandidateMargin = 0.999;
 
 // The value at `position` of the first `count` values in ascending order, found by selection. Reorders them.
 template <typename T>
@@ -70,6 +72,9 @@ void ToneDetector::Configure(const ToneDetectorConfig& newConfig)
     throw std::invalid_argument("detector sustained persistence must not be shorter than its growing one");
 
   config = c;
+  candidateRatio = std::isfinite(config.minProminenceDb)
+                       ? std::pow(10.0, static_cast<double>(config.minProminenceDb) / 10.0) * kCandidateMargin
+                       : 0.0;
   const float scale = static_cast<float>(kFrameSize) / config.sampleRate;
   binLo = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(scale * config.lowHz)));
   binHi = std::min<std::uint64_t>(kMaxBin, static_cast<std::uint64_t>(std::floor(scale * config.highHz)));
@@ -95,7 +100,6 @@ void ToneDetector::Reset() noexcept
   frameRms = 0.0f;
   frameReady = false;
   hopRemaining = 0;
-  sortedValid = false;
   runLength = 0;
   onsetCount = 0;
   smoothedPitch = 0.0f;
@@ -161,8 +165,7 @@ void ToneDetector::AnalyseFrame() noexcept
     power[k] = re * re + im * im;
   }
   hopRemaining = config.hop;
-  nextProminenceBin = binLo;
-  sortedValid = false;
+  StartProminence();
   frameReady = true;
 }
 
@@ -191,87 +194,77 @@ void ToneDetector::Fft() noexcept
   }
 }
 
+void ToneDetector::StartProminence() noexcept
+{
+  nextProminenceBin = binLo;
+  peakBin = binLo;
+  peakProminenceDb = kNoProminenceDb;
+}
+
 void ToneDetector::UpdateProminence(std::uint64_t upToBin) noexcept
 {
   const std::uint64_t end = std::min(upToBin, binHi + 1);
   for (; nextProminenceBin < end; ++nextProminenceBin)
   {
-    const std::uint64_t k = nextProminenceBin;
-    SortNeighbourhood(k);
-    prominenceDb[k] =
-        sortedCount == 0 ? kNoNeighbourDb : RatioDb(power[k], sortedNeighbours[sortedCount / 2]);
+    const float prominence = ProminenceDb(nextProminenceBin);
+    if (prominence > peakProminenceDb) // strictly larger: the lowest bin wins a tie
+    {
+      peakProminenceDb = prominence;
+      peakBin = nextProminenceBin;
+    }
   }
 }
 
-// The neighbours of bin k are the bins at distances guardBins + 1 to neighbourBins on either side that lie in
-// the analysed range. Bins are visited in ascending order within a frame, so moving from k - 1 to k drops at
-// most one bin on each side and adds at most one: the sorted neighbourhood is kept up to date that way, and
-// its median is the same value a selection over the whole neighbourhood would find.
-void ToneDetector::SortNeighbourhood(std::uint64_t k) noexcept
+// The neighbours of bin k are the bins at distances guardBins + 1 to neighbourBins on either side that lie
+// in the analysed range: two runs of adjacent bins. The median is the value at position count / 2 of them in
+// ascending order.
+//
+// Only the frame's peak is ever read, and it matters only when its prominence reaches minProminenceDb: a
+// frame whose peak falls short is not prominent, and its peak bin is then read by nothing that lasts (the
+// run ends, and the smoothed pitch it sets is replaced unread when the next run starts). So a bin that
+// provably falls short is passed over without its median. With x = max(power[k], tiny) / candidateRatio,
+// its median stands above x when fewer than count / 2 + 1 neighbours are at most x; its power ratio is then
+// below candidateRatio, 0.0043 dB short of the threshold, which the rounding of the ratio and of its
+// logarithm cannot make up. A bin that does reach the threshold always passes, so the peak is exactly the
+// one all the medians would give whenever it counts. The count needs no ordering; the few bins that pass
+// it get the exact median by selection.
+float ToneDetector::ProminenceDb(std::uint64_t k) const noexcept
 {
   const std::uint64_t inner = config.guardBins + 1;
   const std::uint64_t outer = config.neighbourBins;
-  if (sortedValid && sortedBin + 1 == k)
-  {
-    // Removals first, so that neither side ever holds more than its share of the buffer.
-    if (k >= binLo + outer + 1) // k - 1 - outer >= binLo, without wrapping below zero
-      RemoveNeighbour(power[k - 1 - outer]);
-    if (k >= binLo + inner) InsertNeighbour(power[k - inner]);
-    if (k + inner - 1 <= binHi) RemoveNeighbour(power[k + inner - 1]);
-    if (k + outer <= binHi) InsertNeighbour(power[k + outer]);
-  }
-  else
-  {
-    sortedCount = 0;
-    for (std::uint64_t d = inner; d <= outer; ++d)
-    {
-      if (k >= binLo + d) // k - d >= binLo, without wrapping below zero
-        sortedNeighbours[sortedCount++] = power[k - d];
-      if (k + d <= binHi) sortedNeighbours[sortedCount++] = power[k + d];
-    }
-    std::sort(sortedNeighbours.begin(), sortedNeighbours.begin() + static_cast<std::ptrdiff_t>(sortedCount));
-  }
-  sortedBin = k;
-  sortedValid = true;
-}
+  // [leftFirst, leftLast] and [rightFirst, rightLast], written so that nothing wraps below zero.
+  const std::uint64_t leftFirst = k >= binLo + outer ? k - outer : binLo;
+  const std::uint64_t leftLast = k >= binLo + inner ? k - inner : binLo - 1;
+  const std::uint64_t rightFirst = k + inner;
+  const std::uint64_t rightLast = std::min(k + outer, binHi);
+  const std::uint64_t leftCount = leftLast + 1 > leftFirst ? leftLast + 1 - leftFirst : 0;
+  const std::uint64_t rightCount = rightLast + 1 > rightFirst ? rightLast + 1 - rightFirst : 0;
+  const std::uint64_t count = leftCount + rightCount;
+  if (count == 0) return kNoProminenceDb;
 
-void ToneDetector::InsertNeighbour(double value) noexcept
-{
-  if (sortedCount == kMaxNeighbours) return;
-  const auto first = sortedNeighbours.begin();
-  const auto last = first + static_cast<std::ptrdiff_t>(sortedCount);
-  const auto at = std::upper_bound(first, last, value);
-  std::move_backward(at, last, last + 1);
-  *at = value;
-  ++sortedCount;
-}
+  const double p = std::max(power[k], kTinyPower);
+  const double x = p / candidateRatio;
+  // max(power, tiny) <= x, the clamp the ratio below applies, in one comparison each.
+  if (!(x >= kTinyPower)) return kNoProminenceDb;
+  std::uint64_t atMost = 0;
+  for (std::uint64_t j = leftFirst; j < leftFirst + leftCount; ++j)
+    atMost += power[j] <= x ? 1 : 0;
+  for (std::uint64_t j = rightFirst; j < rightFirst + rightCount; ++j)
+    atMost += power[j] <= x ? 1 : 0;
+  if (atMost < count / 2 + 1) return kNoProminenceDb;
 
-void ToneDetector::RemoveNeighbour(double value) noexcept
-{
-  if (sortedCount == 0) return;
-  const auto first = sortedNeighbours.begin();
-  const auto last = first + static_cast<std::ptrdiff_t>(sortedCount);
-  // The value is always present; only a NaN power (an overflowed transform) could miss, and then the last
-  // entry goes, which keeps the count right.
-  const auto at = std::min(std::lower_bound(first, last, value), last - 1);
-  std::move(at + 1, last, at);
-  --sortedCount;
+  std::array<double, kMaxNeighbours> neighbours{};
+  std::copy_n(power.begin() + static_cast<std::ptrdiff_t>(leftFirst), leftCount, neighbours.begin());
+  std::copy_n(power.begin() + static_cast<std::ptrdiff_t>(rightFirst), rightCount,
+              neighbours.begin() + static_cast<std::ptrdiff_t>(leftCount));
+  return RatioDb(power[k], NthSmallest(neighbours.data(), count, count / 2));
 }
 
 void ToneDetector::DecideFrame() noexcept
 {
   UpdateProminence(binHi + 1);
-
-  std::uint64_t kp = binLo;
-  float peakDb = kNoNeighbourDb;
-  for (std::uint64_t k = binLo; k <= binHi; ++k)
-  {
-    if (prominenceDb[k] > peakDb) // strictly larger: the lowest bin wins a tie
-    {
-      peakDb = prominenceDb[k];
-      kp = k;
-    }
-  }
+  const std::uint64_t kp = peakBin;
+  const float peakDb = peakProminenceDb;
   const float overSmoothedDb = smoothedValid ? RatioDb(power[kp], smoothedPower[kp]) : 0.0f;
   const bool loud = frameRms >= config.minFrameRms;
   const bool prominent = peakDb >= config.minProminenceDb;

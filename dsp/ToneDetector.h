@@ -55,10 +55,11 @@ ToneDetectorConfig ToneConfigForSlot(double sampleRate, int slot);
 // The stream is cut into 2048-sample Hann-windowed frames every `hop` samples. For each analysed bin k the
 // prominence is power[k] over the median power of its neighbours (guardBins < |d| <= neighbourBins):
 //   prominenceDb[k] = 10 log10(power[k] / median(power[k +- d]))
-// That work is spread over the samples of the hop. On the last sample of the hop the most prominent bin is
-// tested (loud, prominent, no subharmonic, no overtones); consecutive passing frames whose peak stays within
-// maxPitchJump bins form a run, and toneDetected is raised once the run is long, steady (or gliding, or very
-// prominent) and, for peaks in the pitch-track band, its pitch is extremely stable or its octave empty.
+// That work is spread over the samples of the hop, and only the frame's most prominent bin is kept. On the
+// last sample of the hop that peak is tested (loud, prominent, no subharmonic, no overtones); consecutive
+// passing frames whose peak stays within maxPitchJump bins form a run, and toneDetected is raised once the
+// run is long, steady (or gliding, or very prominent) and, for peaks in the pitch-track band, its pitch is
+// extremely stable or its octave empty.
 //
 // A plain record with every array fixed in size: nothing allocates after construction. Configure runs off the
 // audio thread (it throws); everything else is noexcept and may run on the audio thread. Not shared between
@@ -71,6 +72,7 @@ struct ToneDetector
   static constexpr std::size_t kHistorySize = 64;              // pitch positions kept for the pitch track
   static constexpr std::uint64_t kMaxNeighbourSpan = 64;       // neighbourBins - guardBins, two sides
   static constexpr std::size_t kMaxNeighbours = 2 * kMaxNeighbourSpan;
+  static constexpr float kNoProminenceDb = -1000.0f; // a bin without neighbours, or no peak yet
 
   // Builds the tables and configures the defaults (48 kHz, phase 0). Any thread, allocates nothing.
   ToneDetector();
@@ -89,6 +91,9 @@ struct ToneDetector
   // Steps of PushSample, public so that a frame's spectrum can be set and analysed directly.
   void AnalyseFrame() noexcept;
   void Fft() noexcept;
+  // Starts the search for the most prominent bin of a frame from binLo.
+  void StartProminence() noexcept;
+  // Goes on with the prominences of the bins from nextProminenceBin up to (not including) upToBin.
   void UpdateProminence(std::uint64_t upToBin) noexcept;
   void DecideFrame() noexcept;
   float RefinePeak(std::uint64_t k) const noexcept;
@@ -119,10 +124,13 @@ struct ToneDetector
   std::array<float, kBinCount> spectrumIm{};
   std::array<double, kBinCount> power{}; // only bins binLo to binHi are ever written
   std::array<double, kBinCount> smoothedPower{};
-  std::array<float, kBinCount> prominenceDb{};
   std::uint64_t binLo = 0;
   std::uint64_t binHi = 0;
   std::uint64_t nextProminenceBin = 0;
+  // The most prominent of the bins done so far (the lowest of equals), and its prominence. Bins that cannot
+  // reach minProminenceDb are passed over: when no bin can, the peak stays at binLo with kNoProminenceDb.
+  std::uint64_t peakBin = 0;
+  float peakProminenceDb = kNoProminenceDb;
   float frameRms = 0.0f;
   bool frameReady = false;
   std::uint64_t hopRemaining = 0;
@@ -143,15 +151,12 @@ private:
   // Largest of 0 and power[first..last]; 0 for an empty span. last must not exceed kMaxBin.
   double MaxPowerIn(std::uint64_t first, std::uint64_t last) const noexcept;
   bool HasSubharmonic(std::uint64_t k) const noexcept;
-  void SortNeighbourhood(std::uint64_t k) noexcept;
-  void InsertNeighbour(double value) noexcept;
-  void RemoveNeighbour(double value) noexcept;
+  // The prominence of bin k, or kNoProminenceDb when it has no neighbours or cannot reach minProminenceDb.
+  float ProminenceDb(std::uint64_t k) const noexcept;
 
-  // The neighbours' powers of bin sortedBin in ascending order, while sortedValid.
-  std::array<double, kMaxNeighbours> sortedNeighbours{};
-  std::size_t sortedCount = 0;
-  std::uint64_t sortedBin = 0;
-  bool sortedValid = false;
+  // Slightly less than the power ratio of minProminenceDb (0 when that is not finite): a bin whose power is
+  // below this times the median of its neighbours cannot reach it.
+  double candidateRatio = 0.0;
 };
 
 } // namespace kestrovanmixer::dsp

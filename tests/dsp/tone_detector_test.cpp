@@ -281,7 +281,7 @@ protected:
   {
     SetSpectrum(bins);
     detector.frameRms = rms;
-    detector.nextProminenceBin = detector.binLo;
+    detector.StartProminence();
     detector.DecideFrame();
   }
 
@@ -498,16 +498,18 @@ TEST_F(InjectedSpectrum, ProminenceAtTheRangeEdgeUsesOnlyBinsInside)
   SetSpectrum({{512, kStrong}});
   // Bins above the range are never analysed; were they read, they would lift the median to 1.
   std::fill(detector.power.begin() + 513, detector.power.end(), 1.0);
-  detector.nextProminenceBin = detector.binLo;
+  detector.StartProminence();
   detector.UpdateProminence(detector.binHi + 1);
-  EXPECT_FLOAT_EQ(detector.prominenceDb[512], 70.0f);
-  EXPECT_FLOAT_EQ(detector.prominenceDb[4], 0.0f);
+  EXPECT_EQ(detector.peakBin, 512u);
+  EXPECT_FLOAT_EQ(detector.peakProminenceDb, 70.0f);
   EXPECT_EQ(detector.nextProminenceBin, 513u);
 }
 
-// The prominence work is done a few bins at a time over the hop; the result must not depend on how it is cut
-// up, and the median must be exactly that of each bin's neighbours, ties and range edges included.
-TEST_F(InjectedSpectrum, ProminenceIsThePowerOverTheMedianOfTheNeighbours)
+// The prominence work is done a few bins at a time over the hop, and only bins that can reach the threshold
+// get their median. Whenever the frame's peak reaches the threshold it must be exactly the bin, and the
+// prominence, that the median of every bin's neighbours gives (the lowest bin of equals), however the work is
+// cut up; otherwise it must fall short too. Ties and range edges included.
+TEST_F(InjectedSpectrum, ThePeakIsTheMostProminentBinByTheMediansOfItsNeighbours)
 {
   std::mt19937 generator(3);
   std::uniform_int_distribution<int> level(0, 40); // coarse levels, so that ties are common
@@ -517,35 +519,66 @@ TEST_F(InjectedSpectrum, ProminenceIsThePowerOverTheMedianOfTheNeighbours)
     double sampleRate;
     std::uint64_t guardBins, neighbourBins;
   };
+  int prominentFrames = 0;
+  int shortFrames = 0;
   for (const Case c :
        {Case{48000, 3, 24}, Case{192000, 3, 24}, Case{44100, 0, 64}, Case{96000, 10, 11}, Case{48000, 1, 65}})
   {
-    SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, guard " << c.guardBins << ", outer "
-                                    << c.neighbourBins);
-    ToneDetectorConfig config;
-    config.guardBins = c.guardBins;
-    config.neighbourBins = c.neighbourBins;
-    Configure(c.sampleRate, config);
-    for (std::uint64_t k = detector.binLo; k <= detector.binHi; ++k)
-      detector.power[k] = std::pow(10.0, level(generator) / 4.0) * 1e-6;
-    detector.nextProminenceBin = detector.binLo;
-    while (detector.nextProminenceBin <= detector.binHi)
-      detector.UpdateProminence(detector.nextProminenceBin + chunk(generator));
-
-    for (std::uint64_t k = detector.binLo; k <= detector.binHi; ++k)
+    // These levels make peaks of 45 to 95 dB, so the higher thresholds leave many frames short.
+    for (const float threshold : {-1000.0f, 0.0f, 45.0f, 55.0f, 60.0f, 70.0f})
     {
-      std::vector<double> neighbours;
-      for (std::uint64_t j = detector.binLo; j <= detector.binHi; ++j)
+      SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, guard " << c.guardBins << ", outer "
+                                      << c.neighbourBins << ", threshold " << threshold);
+      ToneDetectorConfig config;
+      config.guardBins = c.guardBins;
+      config.neighbourBins = c.neighbourBins;
+      config.minProminenceDb = threshold;
+      Configure(c.sampleRate, config);
+      for (int frame = 0; frame < 20; ++frame)
       {
-        const std::uint64_t distance = j > k ? j - k : k - j;
-        if (distance > c.guardBins && distance <= c.neighbourBins) neighbours.push_back(detector.power[j]);
+        for (std::uint64_t k = detector.binLo; k <= detector.binHi; ++k)
+          detector.power[k] = std::pow(10.0, level(generator) / 4.0) * 1e-6;
+        detector.StartProminence();
+        while (detector.nextProminenceBin <= detector.binHi)
+          detector.UpdateProminence(detector.nextProminenceBin + chunk(generator));
+
+        std::uint64_t peak = detector.binLo;
+        float peakDb = ToneDetector::kNoProminenceDb;
+        for (std::uint64_t k = detector.binLo; k <= detector.binHi; ++k)
+        {
+          std::vector<double> neighbours;
+          for (std::uint64_t j = detector.binLo; j <= detector.binHi; ++j)
+          {
+            const std::uint64_t distance = j > k ? j - k : k - j;
+            if (distance > c.guardBins && distance <= c.neighbourBins)
+              neighbours.push_back(detector.power[j]);
+          }
+          std::sort(neighbours.begin(), neighbours.end());
+          const double median = neighbours[neighbours.size() / 2];
+          const float prominence = 10.0f * std::log10(static_cast<float>(detector.power[k] / median));
+          if (prominence > peakDb)
+          {
+            peakDb = prominence;
+            peak = k;
+          }
+        }
+        if (peakDb >= threshold)
+        {
+          ++prominentFrames;
+          ASSERT_EQ(detector.peakBin, peak);
+          ASSERT_EQ(detector.peakProminenceDb, peakDb);
+        }
+        else
+        {
+          ++shortFrames;
+          ASSERT_LT(detector.peakProminenceDb, threshold);
+        }
       }
-      std::sort(neighbours.begin(), neighbours.end());
-      const double median = neighbours[neighbours.size() / 2];
-      ASSERT_EQ(detector.prominenceDb[k], 10.0f * std::log10(static_cast<float>(detector.power[k] / median)))
-          << "bin " << k;
     }
   }
+  // Both outcomes were seen often.
+  EXPECT_GT(prominentFrames, 50);
+  EXPECT_GT(shortFrames, 50);
 }
 
 // At 192 kHz the range starts at bin 1, so the searches around low bins reach below bin 0 if their
