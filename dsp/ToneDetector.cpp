@@ -1,7 +1,11 @@
 #include "dsp/ToneDetector.h"
 
+#include "dsp/FrameFft.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace kestrovanmixer::dsp
@@ -9,7 +13,6 @@ namespace kestrovanmixer::dsp
 namespace
 {
 
-constexpr float kTwoPi = 6.2831855f; // 2 pi rounded to single precision
 constexpr double kTinyPower = 1e-30; // keeps the dB ratios finite for empty bins
 // A candidate's power ratio may fall this much short of the threshold's: 0.0043 dB, far more than the
 // rounding of a ratio (1e-16) and of its single-precision logarithm (1e-5 dB) can make up.
@@ -23,6 +26,25 @@ T NthSmallest(T* values, std::size_t count, std::size_t position) noexcept
   return values[position];
 }
 
+// How many of values[0..n) stand above x, two at a time. A NaN does not: it only sends a bin on to its
+// exact median.
+std::uint64_t CountAbove(const double* values, std::uint64_t n, double x) noexcept
+{
+  using Double2 = double __attribute__((vector_size(16)));
+  const Double2 limit = {x, x};
+  decltype(limit < limit) above = {0, 0}; // each lane counts down by one (a true comparison is -1)
+  std::uint64_t i = 0;
+  for (; i + 2 <= n; i += 2)
+  {
+    Double2 v;
+    std::memcpy(&v, values + i, sizeof v);
+    above += limit < v;
+  }
+  std::uint64_t count = static_cast<std::uint64_t>(-(above[0] + above[1]));
+  if (i < n && x < values[i]) ++count;
+  return count;
+}
+
 // 10 log10 of a power ratio: the ratio is formed in double, the logarithm taken in single precision.
 float RatioDb(double numerator, double denominator) noexcept
 {
@@ -34,20 +56,7 @@ float RatioDb(double numerator, double denominator) noexcept
 
 ToneDetector::ToneDetector()
 {
-  constexpr std::uint64_t kBits = 11; // log2(kFrameSize)
-  for (std::uint64_t i = 0; i < kFrameSize; ++i)
-  {
-    std::uint64_t reversed = 0;
-    for (std::uint64_t bit = 0; bit < kBits; ++bit)
-      reversed |= ((i >> bit) & 1u) << (kBits - 1 - bit);
-    bitReverse[i] = static_cast<std::uint16_t>(reversed);
-  }
-  for (std::size_t j = 0; j < kFrameSize / 2; ++j)
-  {
-    const float angle = static_cast<float>(j) * -kTwoPi * (1.0f / static_cast<float>(kFrameSize));
-    cosTable[j] = std::cos(angle);
-    sinTable[j] = std::sin(angle);
-  }
+  FrameFft::Shared();
   Configure(ToneDetectorConfig{});
 }
 
@@ -72,9 +81,10 @@ void ToneDetector::Configure(const ToneDetectorConfig& newConfig)
     throw std::invalid_argument("detector sustained persistence must not be shorter than its growing one");
 
   config = c;
-  candidateRatio = std::isfinite(config.minProminenceDb)
-                       ? std::pow(10.0, static_cast<double>(config.minProminenceDb) / 10.0) * kCandidateMargin
-                       : 0.0;
+  candidateScale =
+      std::isfinite(config.minProminenceDb)
+          ? 1.0 / (std::pow(10.0, static_cast<double>(config.minProminenceDb) / 10.0) * kCandidateMargin)
+          : std::numeric_limits<double>::infinity();
   const float scale = static_cast<float>(kFrameSize) / config.sampleRate;
   binLo = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(scale * config.lowHz)));
   binHi = std::min<std::uint64_t>(kMaxBin, static_cast<std::uint64_t>(std::floor(scale * config.highHz)));
@@ -82,8 +92,6 @@ void ToneDetector::Configure(const ToneDetectorConfig& newConfig)
   if (binHi <= binLo || config.guardBins >= (binHi - binLo + 1) / 2)
     throw std::invalid_argument("detector range is too narrow for its neighbourhood");
 
-  for (std::size_t i = 0; i < kFrameSize; ++i)
-    window[i] = 0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(i) / static_cast<float>(kFrameSize - 1));
   Reset();
 }
 
@@ -92,7 +100,6 @@ void ToneDetector::Reset() noexcept
   ring.fill(0.0f);
   power.fill(0.0);
   smoothedPower.fill(0.0);
-  frame.fill(0.0f);
   writePos = 0;
   filled = 0;
   hopCounter = 0;
@@ -140,58 +147,32 @@ void ToneDetector::PushSample(float x) noexcept
   DecideFrame();
 }
 
+// The frame's samples oldest first, windowed, go into the transform in bit-reversed order; the sum of their
+// squares runs alongside, in the same order as ever.
 void ToneDetector::AnalyseFrame() noexcept
 {
+  const FrameFft& fft = FrameFft::Shared();
+  FrameFft::Buffers data;
   double sumSquares = 0.0;
   for (std::size_t i = 0; i < kFrameSize; ++i)
   {
     const float s = ring[(writePos + i) % kFrameSize];
-    frame[i] = s * window[i];
     sumSquares += static_cast<double>(s) * static_cast<double>(s);
+    const std::size_t j = fft.bitReverse[i];
+    data.re[i] = ring[(writePos + j) % kFrameSize] * fft.window[j];
+    data.im[i] = 0.0f;
   }
   frameRms = static_cast<float>(std::sqrt(sumSquares / static_cast<double>(kFrameSize)));
-  for (std::size_t i = 0; i < kFrameSize; ++i)
-  {
-    fftRe[i] = frame[bitReverse[i]];
-    fftIm[i] = 0.0f;
-  }
-  Fft();
-  std::copy_n(fftRe.begin(), kBinCount, spectrumRe.begin());
-  std::copy_n(fftIm.begin(), kBinCount, spectrumIm.begin());
+  fft.Transform(data, binHi);
   for (std::uint64_t k = binLo; k <= binHi; ++k)
   {
-    const double re = spectrumRe[k];
-    const double im = spectrumIm[k];
+    const double re = data.re[k];
+    const double im = data.im[k];
     power[k] = re * re + im * im;
   }
   hopRemaining = config.hop;
   StartProminence();
   frameReady = true;
-}
-
-// Radix-2 decimation in time on bit-reversed input, unscaled: X[k] = sum x[n] e^(-2 pi i n k / 2048).
-void ToneDetector::Fft() noexcept
-{
-  for (std::size_t half = 1; half < kFrameSize; half *= 2)
-  {
-    const std::size_t twiddleStride = (kFrameSize / 2) / half;
-    for (std::size_t block = 0; block < kFrameSize; block += 2 * half)
-    {
-      for (std::size_t k = 0; k < half; ++k)
-      {
-        const float wr = cosTable[k * twiddleStride];
-        const float wi = sinTable[k * twiddleStride];
-        const std::size_t upper = block + k;
-        const std::size_t lower = upper + half;
-        const float tr = wr * fftRe[lower] - wi * fftIm[lower];
-        const float ti = wr * fftIm[lower] + wi * fftRe[lower];
-        fftRe[lower] = fftRe[upper] - tr;
-        fftIm[lower] = fftIm[upper] - ti;
-        fftRe[upper] = fftRe[upper] + tr;
-        fftIm[upper] = fftIm[upper] + ti;
-      }
-    }
-  }
 }
 
 void ToneDetector::StartProminence() noexcept
@@ -222,7 +203,7 @@ void ToneDetector::UpdateProminence(std::uint64_t upToBin) noexcept
 // Only the frame's peak is ever read, and it matters only when its prominence reaches minProminenceDb: a
 // frame whose peak falls short is not prominent, and its peak bin is then read by nothing that lasts (the
 // run ends, and the smoothed pitch it sets is replaced unread when the next run starts). So a bin that
-// provably falls short is passed over without its median. With x = max(power[k], tiny) / candidateRatio,
+// provably falls short is passed over without its median. With x = max(power[k], tiny) * candidateScale,
 // its median stands above x when fewer than count / 2 + 1 neighbours are at most x; its power ratio is then
 // below candidateRatio, 0.0043 dB short of the threshold, which the rounding of the ratio and of its
 // logarithm cannot make up. A bin that does reach the threshold always passes, so the peak is exactly the
@@ -243,15 +224,14 @@ float ToneDetector::ProminenceDb(std::uint64_t k) const noexcept
   if (count == 0) return kNoProminenceDb;
 
   const double p = std::max(power[k], kTinyPower);
-  const double x = p / candidateRatio;
+  const double x = p * candidateScale;
   // max(power, tiny) <= x, the clamp the ratio below applies, in one comparison each.
   if (!(x >= kTinyPower)) return kNoProminenceDb;
-  std::uint64_t atMost = 0;
-  for (std::uint64_t j = leftFirst; j < leftFirst + leftCount; ++j)
-    atMost += power[j] <= x ? 1 : 0;
-  for (std::uint64_t j = rightFirst; j < rightFirst + rightCount; ++j)
-    atMost += power[j] <= x ? 1 : 0;
-  if (atMost < count / 2 + 1) return kNoProminenceDb;
+  // More than this many neighbours above x put the median above it. Most bins show it on their left side.
+  const std::uint64_t allowedAbove = count - (count / 2 + 1);
+  const std::uint64_t leftAbove = CountAbove(&power[leftFirst], leftCount, x);
+  if (leftAbove > allowedAbove || leftAbove + CountAbove(&power[rightFirst], rightCount, x) > allowedAbove)
+    return kNoProminenceDb;
 
   std::array<double, kMaxNeighbours> neighbours{};
   std::copy_n(power.begin() + static_cast<std::ptrdiff_t>(leftFirst), leftCount, neighbours.begin());

@@ -74,7 +74,8 @@ struct ToneDetector
   static constexpr std::size_t kMaxNeighbours = 2 * kMaxNeighbourSpan;
   static constexpr float kNoProminenceDb = -1000.0f; // a bin without neighbours, or no peak yet
 
-  // Builds the tables and configures the defaults (48 kHz, phase 0). Any thread, allocates nothing.
+  // Configures the defaults (48 kHz, phase 0); the first detector of the process builds the shared tables.
+  // Not on the audio thread.
   ToneDetector();
 
   // Validates and adopts a configuration, then resets. Not on the audio thread. Throws std::invalid_argument
@@ -90,7 +91,6 @@ struct ToneDetector
 
   // Steps of PushSample, public so that a frame's spectrum can be set and analysed directly.
   void AnalyseFrame() noexcept;
-  void Fft() noexcept;
   // Starts the search for the most prominent bin of a frame from binLo.
   void StartProminence() noexcept;
   // Goes on with the prominences of the bins from nextProminenceBin up to (not including) upToBin.
@@ -110,18 +110,8 @@ struct ToneDetector
   std::uint64_t hopCounter = 0;
   std::uint64_t phaseDelay = 0;
 
-  // Fixed tables.
-  std::array<float, kFrameSize> window{};
-  std::array<std::uint16_t, kFrameSize> bitReverse{};
-  std::array<float, kFrameSize / 2> cosTable{};
-  std::array<float, kFrameSize / 2> sinTable{};
-
-  // Frame analysis.
-  std::array<float, kFrameSize> fftRe{};
-  std::array<float, kFrameSize> fftIm{};
-  std::array<float, kFrameSize> frame{};
-  std::array<float, kBinCount> spectrumRe{};
-  std::array<float, kBinCount> spectrumIm{};
+  // Frame analysis. The window, the transform's tables and its work arrays are not the detector's own
+  // (FrameFft); what lasts from a frame's analysis to its decision is its power spectrum.
   std::array<double, kBinCount> power{}; // only bins binLo to binHi are ever written
   std::array<double, kBinCount> smoothedPower{};
   std::uint64_t binLo = 0;
@@ -154,9 +144,10 @@ private:
   // The prominence of bin k, or kNoProminenceDb when it has no neighbours or cannot reach minProminenceDb.
   float ProminenceDb(std::uint64_t k) const noexcept;
 
-  // Slightly less than the power ratio of minProminenceDb (0 when that is not finite): a bin whose power is
-  // below this times the median of its neighbours cannot reach it.
-  double candidateRatio = 0.0;
+  // 1 / candidateRatio, where candidateRatio is slightly less than the power ratio of minProminenceDb: a bin
+  // whose power is below candidateRatio times the median of its neighbours cannot reach it. Infinite when
+  // minProminenceDb is not finite, so that every bin gets its median.
+  double candidateScale = 0.0;
 };
 
 } // namespace kestrovanmixer::dsp

@@ -1,11 +1,13 @@
 // Configuration, framing, transform and the per-frame rules of the tone detector. The rules are shown on
 // spectra set directly into the detector, where audio would blur what each rule does.
 
+#include "dsp/FrameFft.h"
 #include "dsp/ToneDetector.h"
 #include "tone_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <complex>
 #include <limits>
 #include <stdexcept>
@@ -154,23 +156,46 @@ TEST(ToneDetectorConfigure, DerivesTheAnalysedBinsFromTheRate)
   }
 }
 
-TEST(ToneDetectorFft, MatchesTheDiscreteFourierTransform)
+TEST(FrameFft, MatchesTheDiscreteFourierTransformUpToTheLastBinAsked)
 {
-  ToneDetector detector;
+  const FrameFft& fft = FrameFft::Shared();
   std::mt19937 generator(7);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-  std::array<float, ToneDetector::kFrameSize> input{};
+  std::array<float, FrameFft::kSize> input{};
   for (float& x : input)
     x = uniform(generator);
+  FrameFft::Buffers data;
   for (std::size_t i = 0; i < input.size(); ++i)
   {
-    detector.fftRe[i] = input[detector.bitReverse[i]];
-    detector.fftIm[i] = 0.0f;
+    data.re[i] = input[fft.bitReverse[i]];
+    data.im[i] = 0.0f;
   }
-  detector.Fft();
+  FrameFft::Buffers scalar = data;
+  fft.Transform(data, 1023);
 
-  constexpr std::size_t n = ToneDetector::kFrameSize;
-  for (const std::size_t k : {0u, 1u, 5u, 100u, 511u, 512u, 1023u, 1024u, 1500u, 2047u})
+  // Butterflies one at a time with the same twiddles give the same bits: the order of a stage's
+  // butterflies does not matter, and each does the same operations.
+  for (std::size_t half = 1; half < FrameFft::kSize; half *= 2)
+    for (std::size_t block = 0; block < FrameFft::kSize; block += 2 * half)
+      for (std::size_t k = 0; k < half; ++k)
+      {
+        const float wr = fft.twiddleRe[half + k], wi = fft.twiddleIm[half + k];
+        const std::size_t upper = block + k, lower = upper + half;
+        const float tr = wr * scalar.re[lower] - wi * scalar.im[lower];
+        const float ti = wr * scalar.im[lower] + wi * scalar.re[lower];
+        scalar.re[lower] = scalar.re[upper] - tr;
+        scalar.im[lower] = scalar.im[upper] - ti;
+        scalar.re[upper] = scalar.re[upper] + tr;
+        scalar.im[upper] = scalar.im[upper] + ti;
+      }
+  for (std::size_t k = 0; k < FrameFft::kSize / 2; ++k)
+  {
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(data.re[k]), std::bit_cast<std::uint32_t>(scalar.re[k])) << k;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(data.im[k]), std::bit_cast<std::uint32_t>(scalar.im[k])) << k;
+  }
+
+  constexpr std::size_t n = FrameFft::kSize;
+  for (const std::size_t k : {0u, 1u, 2u, 3u, 5u, 100u, 511u, 512u, 1022u, 1023u})
   {
     std::complex<double> expected = 0.0;
     for (std::size_t t = 0; t < n; ++t)
@@ -178,8 +203,8 @@ TEST(ToneDetectorFft, MatchesTheDiscreteFourierTransform)
           static_cast<double>(input[t]) * std::polar(1.0, -tone_test::kTwoPi * double(t * k % n) / double(n));
     SCOPED_TRACE(k);
     // Single-precision butterflies over 11 stages on values of size about sqrt(2048).
-    EXPECT_NEAR(detector.fftRe[k], expected.real(), 2e-3);
-    EXPECT_NEAR(detector.fftIm[k], expected.imag(), 2e-3);
+    EXPECT_NEAR(data.re[k], expected.real(), 2e-3);
+    EXPECT_NEAR(data.im[k], expected.imag(), 2e-3);
   }
 }
 
