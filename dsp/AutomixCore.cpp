@@ -211,6 +211,7 @@ void AutomixCore::ControlTick(GroupView& view) noexcept
   ownState.referenceDb = config.slowFloorReference ? bandFloor.slowFloorDb : kScoreReferenceDb;
   ownState.weightDb = settings.weightDb;
   ownState.tonePresence = tonePresence;
+  ownState.scorePower = ScorePower(ownState);
 
   const bool fullBandValid = fullBandFollower.IsValid();
   const float fullBandDb = fullBandFollower.MeanSquareDb();

@@ -16,26 +16,16 @@ constexpr float kQuietFloorDb = 6.0f;
 // Margin for "loudest" so that a member equal to the top counts.
 constexpr float kLoudestMarginDb = 0.0001f;
 constexpr float kMaxRangeDb = 30.0f;
+// The share from the members' published score powers: each is rounded to single precision (6e-8) from
+// powers good to 1e-14, so their sum lies within this fraction of the exact sum of the powers of the
+// score differences.
+constexpr double kPublishedSumTolerance = 1e-6;
+// A share this far (0.0004 dB) beyond -R is -R however the exact sum and its logarithm round.
+constexpr double kClampedShareMargin = 1.0001;
 
 bool AllFinite(float a, float b, float c) noexcept
 {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
-}
-
-// A member's score loses as much of its positive part as it carries tone.
-float TonePenalised(float score, float tonePresence) noexcept
-{
-  return score - std::max(0.0f, score) * tonePresence;
-}
-
-float MedianOf(std::array<float, GroupShareScan::kCapacity>& values, int count) noexcept
-{
-  const auto begin = values.begin();
-  const auto middle = begin + count / 2;
-  std::nth_element(begin, middle, begin + count);
-  if (count % 2 != 0) return *middle;
-  const float lowerMiddle = *std::max_element(begin, middle);
-  return 0.5f * (lowerMiddle + *middle);
 }
 
 } // namespace
@@ -71,17 +61,38 @@ void GroupShareScan::AddMember(int slot, const MemberState& m) noexcept
   if (!m.active || !AllFinite(m.levelDb, m.referenceDb, m.floorDb)) return;
   if (result.memberCount >= kCapacity) return;
   // The last place is kept for this member itself.
-  if (result.memberCount == kCapacity - 1 && slot != ownSlot) return;
+  const bool isOwn = slot == ownSlot;
+  if (result.memberCount == kCapacity - 1 && !isOwn) return;
 
-  const float score = m.levelDb - m.referenceDb + m.weightDb;
-  GroupShareEntry& entry = entries[result.memberCount++];
-  entry.score = slot == ownSlot ? score : TonePenalised(score, m.tonePresence);
-  entry.floorDistanceDb = m.floorDb - m.referenceDb;
-  entry.priority = m.priority;
-  entry.speaking = m.speaking;
-  entry.hasTone = m.tonePresence > 0.0f;
+  // Every member but this one enters with its tone penalty.
+  const float penalised = PenalisedScoreDb(m);
+  const float score = isOwn ? ScoreDb(m) : penalised;
+  scores[static_cast<std::size_t>(result.memberCount)] = score;
+  priorities[static_cast<std::size_t>(result.memberCount)] = m.priority;
+  ++result.memberCount;
+  for (Counting* counting : {&all, m.priority ? &withPriority : nullptr})
+  {
+    if (counting == nullptr) continue;
+    counting->top = std::max(counting->top, score);
+    if (isOwn)
+      counting->ownCounted = true;
+    else
+      counting->otherPowers += m.scorePower;
+  }
+  if (m.priority && m.speaking) largestPriorityTalkerScore = std::max(largestPriorityTalkerScore, score);
+  const float distance = m.floorDb - m.referenceDb;
+  if (distance < kQuietFloorDb)
+  {
+    ++quietDistances;
+    largestQuietDistance = std::max(largestQuietDistance, distance);
+  }
+  else
+  {
+    smallestLoudDistance = std::min(smallestLoudDistance, distance);
+  }
+  anyTone = anyTone || m.tonePresence > 0.0f;
 
-  largestScore = std::max(largestScore, TonePenalised(score, m.tonePresence));
+  largestScore = std::max(largestScore, penalised);
   result.anySpeakingFast = result.anySpeakingFast || m.speakingFast;
   result.maxRequest = std::max(result.maxRequest, m.leadershipRequest);
   if (m.leadershipRequest > bestRequest ||
@@ -92,44 +103,68 @@ void GroupShareScan::AddMember(int slot, const MemberState& m) noexcept
   }
 }
 
+// The median of the floor distances against the quiet limit, from how many lie below it: with an odd
+// count the middle value is below when more than half are; with an even count the median is the mean of
+// the two middle values, which are both below when more than half are (their sum then rounds below twice
+// the limit), both at or above when fewer than half are, and otherwise the largest quiet and the smallest
+// other distance.
+bool GroupShareScan::MedianDistanceIsQuiet() const noexcept
+{
+  const int half = result.memberCount / 2;
+  if (quietDistances > half) return true;
+  if (result.memberCount % 2 != 0 || quietDistances < half) return false;
+  return 0.5f * (largestQuietDistance + smallestLoudDistance) < kQuietFloorDb;
+}
+
 GroupShareResult GroupShareScan::Finish() noexcept
 {
   const int count = result.memberCount;
   if (count == 0) return result;
 
-  std::array<float, kCapacity> distances;
-  bool anyTone = false;
-  for (int i = 0; i < count; ++i)
-  {
-    const GroupShareEntry& e = entries[i];
-    if (e.priority && e.speaking && e.score >= largestScore - kPriorityWindowDb) result.priorityTalker = true;
-    distances[i] = e.floorDistanceDb;
-    anyTone = anyTone || e.hasTone;
-  }
-  result.quietFloors = MedianOf(distances, count) < kQuietFloorDb && !anyTone;
+  result.priorityTalker = largestPriorityTalkerScore >= largestScore - kPriorityWindowDb;
+  result.quietFloors = MedianDistanceIsQuiet() && !anyTone;
 
   const float r = std::clamp(result.range, 0.0f, kMaxRangeDb);
-  const bool computeShare = !result.priorityTalker || own.priority;
-  const float ownScore = own.levelDb - own.referenceDb + own.weightDb;
-  double sum = 0.0;
-  float top = GroupShareScan::kNoScore;
-  for (int i = 0; i < count; ++i)
-  {
-    const GroupShareEntry& e = entries[i];
-    if (result.priorityTalker && !e.priority) continue;
-    sum += std::pow(10.0, 0.1 * (double{e.score} - double{ownScore}));
-    top = std::max(top, e.score);
-  }
-
   float shareDb = -r;
-  if (computeShare && sum > 0.0)
+  // A member without Priority gets -R while a speaking Priority member is within 12 dB of the loudest.
+  if (!result.priorityTalker || own.priority)
   {
-    shareDb = static_cast<float>(-10.0 * std::log10(sum));
-    result.loudest = TonePenalised(ownScore, own.tonePresence) >= top - kLoudestMarginDb;
+    const Counting& counting = result.priorityTalker ? withPriority : all;
+    if (const std::optional<float> share = ShareDb(counting, r, result.priorityTalker))
+    {
+      shareDb = *share;
+      result.loudest = PenalisedScoreDb(own) >= counting.top - kLoudestMarginDb;
+    }
   }
   result.shareDb = std::clamp(shareDb, -r, 0.0f);
   result.releaseDb = result.leaderSlot == ownSlot ? 0.0f : -r;
   return result;
+}
+
+// The share is -10 log10 of the sum, over the counting members, of 10^((score - own score) / 10) in
+// double precision and in slot order, which is one power function per member. Most members of a group
+// get -R: the others are louder by more than Range together. The published score powers show that
+// without those power functions: their sum relative to this member's own power lies within a millionth of
+// the exact sum, and when even its lower bound stands clear of 10^(R / 10), the share is -R exactly.
+// Only otherwise is the exact sum formed. Nothing when the sum is not positive.
+std::optional<float> GroupShareScan::ShareDb(const Counting& counting, float r,
+                                             bool priorityOnly) const noexcept
+{
+  const float ownScore = ScoreDb(own);
+  const double ownPower = std::pow(10.0, 0.1 * double{ownScore});
+  const double published = counting.otherPowers / ownPower + (counting.ownCounted ? 1.0 : 0.0);
+  if (std::isfinite(published) &&
+      published * (1.0 - kPublishedSumTolerance) > std::pow(10.0, 0.1 * double{r}) * kClampedShareMargin)
+    return -r;
+
+  double sum = 0.0;
+  for (int i = 0; i < result.memberCount; ++i)
+  {
+    if (priorityOnly && !priorities[static_cast<std::size_t>(i)]) continue;
+    sum += std::pow(10.0, 0.1 * (double{scores[static_cast<std::size_t>(i)]} - double{ownScore}));
+  }
+  if (!(sum > 0.0)) return std::nullopt;
+  return static_cast<float>(-10.0 * std::log10(sum));
 }
 
 } // namespace kestrovanmixer::dsp

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace kestrovanmixer::dsp
 {
@@ -27,35 +28,53 @@ struct GroupShareResult
   uint64_t settingsRevision = 0;
 };
 
-struct GroupShareEntry
-{
-  float score = 0.0f; // level above the reference plus weight, dB
-  float floorDistanceDb = 0.0f;
-  bool priority = false;
-  bool speaking = false;
-  bool hasTone = false;
-};
-
-// The scan's working state: lives on the audio thread's stack for one tick.
+// The scan's working state: lives on the audio thread's stack for one tick. Each member is taken in
+// once, in ascending slot order; what the share needs of the listed members is gathered as they come.
 struct GroupShareScan
 {
   static constexpr int kCapacity = kGroupSlots;
   // Far below any real score: the largest score before the first member.
   static constexpr float kNoScore = -1.0e9f;
 
+  // What the share sums over, for one set of counting members: all listed members, or only those
+  // with Priority.
+  struct Counting
+  {
+    float top = kNoScore;     // the largest score
+    double otherPowers = 0.0; // the published score powers of the members other than this one
+    bool ownCounted = false;  // this member itself is among them
+  };
+
   MemberState own;
   int ownSlot = -1;
   GroupShareResult result;
   int settingsSourceSlot = -1;
-  std::array<GroupShareEntry, kCapacity> entries{};
+  // The listed members' scores and Priority flags in slot order: the exact share sum goes over them.
+  std::array<float, kCapacity> scores{};
+  std::array<bool, kCapacity> priorities{};
   float largestScore = kNoScore;
   uint64_t bestRequest = 0;
+  float largestPriorityTalkerScore = kNoScore; // of the listed Priority members that speak
+  bool anyTone = false;
+  // For the median floor distance: how many are below the quiet limit, the largest of those, and the
+  // smallest of the others.
+  int quietDistances = 0;
+  float largestQuietDistance = kNoScore;
+  float smallestLoudDistance = -kNoScore;
+  Counting all;
+  Counting withPriority;
 
   GroupShareScan(const MemberState& ownState, int slot) noexcept;
   // The visitor of GroupView::ForEachMember: once per live member, ascending slots.
   void AddMember(int slot, const MemberState& m) noexcept;
   // The share, loudness and release once every member was added.
   GroupShareResult Finish() noexcept;
+
+private:
+  bool MedianDistanceIsQuiet() const noexcept;
+  // -10 log10 of the counting members' summed powers relative to this member's own, before the limit to
+  // -R..0; nothing when that sum is not positive.
+  std::optional<float> ShareDb(const Counting& counting, float r, bool priorityOnly) const noexcept;
 };
 
 } // namespace kestrovanmixer::dsp

@@ -48,7 +48,7 @@ bool GroupSlot::ReadAudioBlock(MemberState& out, uint32_t& generation) const noe
   if ((w & kInUse) == 0) return false;
   generation = GenerationOf(w);
   AudioBlockWords words;
-  if (!audio.Read(words) || words[kAudioGenerationWord] != generation) return false;
+  if (!audio.Read(words) || BlockGeneration(words) != generation) return false;
   out = UnpackMemberState(words);
   return true;
 }
@@ -72,7 +72,10 @@ int GroupTable::ClaimSlot() noexcept
     // One attempt per slot: a lost race means another instance took it.
     if (slots[i].claim.compare_exchange_strong(w, (w + 2) | kInUse, std::memory_order_acq_rel,
                                                std::memory_order_relaxed))
+    {
+      claimed.fetch_or(uint64_t{1} << i, std::memory_order_release);
       return i;
+    }
   }
   return -1;
 }
@@ -80,6 +83,8 @@ int GroupTable::ClaimSlot() noexcept
 void GroupTable::ReleaseSlot(int slot) noexcept
 {
   if (!IsSlotIndex(slot)) return;
+  // The guide first: once the claim word is free another instance may claim the slot and set its bit.
+  claimed.fetch_and(~(uint64_t{1} << slot), std::memory_order_release);
   slots[slot].claim.fetch_and(~kInUse, std::memory_order_release);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -30,25 +32,50 @@ struct MemberState
   float target = -20.0f;
   uint64_t settingsRevision = 0;
   float gainDb = 0.0f;
+  // The member's score (level above its reference plus weight, less its tone penalty) as a power,
+  // 10^(score / 10): each reader's share sum needs it, so the member works it out once per tick.
+  float scorePower = 0.0f;
 };
 
-// The slot's audio block as 32-bit words: flags, level, floor, reference, weight, tone presence,
-// leadership request (2 words, low first), tick (2), project key (2), claim generation, Range,
-// settings revision (2), Ride, Target, gain.
-inline constexpr int kAudioBlockWords = 19;
-using AudioBlockWords = std::array<uint32_t, kAudioBlockWords>;
+// The member's score in dB, and the same with the tone penalty that every other member applies to
+// it: a score loses as much of its positive part as the member carries tone.
+inline float ScoreDb(const MemberState& m) noexcept
+{
+  return m.levelDb - m.referenceDb + m.weightDb;
+}
+inline float PenalisedScoreDb(const MemberState& m) noexcept
+{
+  const float score = ScoreDb(m);
+  return score - std::max(0.0f, score) * m.tonePresence;
+}
+// What the member publishes as its scorePower.
+inline float ScorePower(const MemberState& m) noexcept
+{
+  return static_cast<float>(std::pow(10.0, 0.1 * double{PenalisedScoreDb(m)}));
+}
+
+// The slot's audio block: 20 words of 32 bits in pairs, the lower-numbered word in the low half of a
+// 64-bit word, so that a reader loads ten words and every 64-bit field lies in one of them. The 32-bit
+// words: flags, level, floor, reference, weight, tone presence, leadership request (2), tick (2),
+// project key (2), claim generation, Range, settings revision (2), Ride, Target, gain, score power.
+inline constexpr int kAudioBlockWords = 10;
+using AudioBlockWords = std::array<uint64_t, kAudioBlockWords>;
 static_assert(std::is_trivially_copyable_v<AudioBlockWords>);
 
-// Flag bits of word 0; bits 8 to 15 carry the group index.
+// Flag bits of the first 32-bit word; bits 8 to 15 carry the group index.
 inline constexpr uint32_t kFlagPublished = 1u << 0;
 inline constexpr uint32_t kFlagActive = 1u << 1;
 inline constexpr uint32_t kFlagPriority = 1u << 2;
 inline constexpr uint32_t kFlagSpeaking = 1u << 3;
 inline constexpr uint32_t kFlagSpeakingFast = 1u << 4;
 inline constexpr int kFlagGroupShift = 8;
-inline constexpr int kAudioGenerationWord = 12;
 
 AudioBlockWords PackMemberState(const MemberState& state, uint32_t generation) noexcept;
+// The claim generation the block was written under.
+inline uint32_t BlockGeneration(const AudioBlockWords& words) noexcept
+{
+  return static_cast<uint32_t>(words[6]);
+}
 MemberState UnpackMemberState(const AudioBlockWords& words) noexcept;
 
 } // namespace kestrovanmixer::dsp

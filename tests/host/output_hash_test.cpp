@@ -316,7 +316,21 @@ void AddValues(Hash& hash, const GroupTable& table, int slot, const CoreMember& 
   uint32_t generation = 0;
   hash.Add(table.ReadMemberState(slot, published, generation));
   hash.Add(generation);
-  hash.Add(PackMemberState(published, generation));
+  // The published block's fields in the order of its words: flags (the published bit always set, as a
+  // written block has it), levels, requests, settings, gain.
+  const MemberState& p = published;
+  hash.Add(kFlagPublished | (p.active ? kFlagActive : 0u) | (p.priority ? kFlagPriority : 0u) |
+           (p.speaking ? kFlagSpeaking : 0u) | (p.speakingFast ? kFlagSpeakingFast : 0u) |
+           static_cast<uint32_t>(p.group) << kFlagGroupShift);
+  for (const float value : {p.levelDb, p.floorDb, p.referenceDb, p.weightDb, p.tonePresence})
+    hash.Add(value);
+  for (const uint64_t value : {p.leadershipRequest, p.tick, p.projectKey})
+    hash.Add(value);
+  hash.Add(generation);
+  hash.Add(p.range);
+  hash.Add(p.settingsRevision);
+  for (const float value : {p.ride, p.target, p.gainDb})
+    hash.Add(value);
 
   const DisplayValues& d = member.display;
   for (const auto* value : {&d.rideDb, &d.gainDb, &d.speechLevelDb, &d.autoFloorDb})
