@@ -344,7 +344,7 @@ void AutomixCore::UpdateRider(bool gate, float ride, float target) noexcept
 GroupShareResult AutomixCore::ComputeGroupShare(GroupView& view, int ownSlot, const MemberState& own) noexcept
 {
   GroupShareScan scan(own, ownSlot);
-  view.ForEachMember([&scan](int slot, const MemberState& member) { scan.AddMember(slot, member); });
+  scan.Scan(view);
   return scan.Finish();
 }
 

@@ -28,79 +28,94 @@ bool AllFinite(float a, float b, float c) noexcept
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
 }
 
-} // namespace
-
-GroupShareScan::GroupShareScan(const MemberState& ownState, int slot) noexcept : own(ownState), ownSlot(slot)
+// Takes member m in slot `slot` into the tally and the lists. Forced inline into the scan's loop, where
+// the tally is a local of its own.
+[[gnu::always_inline]] inline void Add(GroupShareScan::Tally& t, GroupShareScan& scan, int slot,
+                                       const MemberState& m) noexcept
 {
-  result.range = own.range;
-  result.ride = own.ride;
-  result.target = own.target;
-  result.settingsRevision = own.settingsRevision;
-}
-
-void GroupShareScan::AddMember(int slot, const MemberState& m) noexcept
-{
+  const MemberState& own = scan.own;
   if (m.group != own.group || m.projectKey != own.projectKey) return;
 
-  if (AllFinite(m.range, m.ride, m.target))
+  GroupShareResult& result = t.result;
+  const int sourceSlot = t.settingsSourceSlot >= 0 ? t.settingsSourceSlot : scan.ownSlot;
+  const bool newer = m.settingsRevision > result.settingsRevision;
+  const bool equalButLower =
+      m.settingsRevision == result.settingsRevision && slot != scan.ownSlot && slot < sourceSlot;
+  if ((newer || equalButLower) && AllFinite(m.range, m.ride, m.target))
   {
-    const int sourceSlot = settingsSourceSlot >= 0 ? settingsSourceSlot : ownSlot;
-    const bool newer = m.settingsRevision > result.settingsRevision;
-    const bool equalButLower =
-        m.settingsRevision == result.settingsRevision && slot != ownSlot && slot < sourceSlot;
-    if (newer || equalButLower)
-    {
-      result.range = m.range;
-      result.ride = m.ride;
-      result.target = m.target;
-      result.settingsRevision = m.settingsRevision;
-      settingsSourceSlot = slot;
-    }
+    result.range = m.range;
+    result.ride = m.ride;
+    result.target = m.target;
+    result.settingsRevision = m.settingsRevision;
+    t.settingsSourceSlot = slot;
   }
 
   if (!m.active || !AllFinite(m.levelDb, m.referenceDb, m.floorDb)) return;
-  if (result.memberCount >= kCapacity) return;
+  if (result.memberCount >= GroupShareScan::kCapacity) return;
   // The last place is kept for this member itself.
-  const bool isOwn = slot == ownSlot;
-  if (result.memberCount == kCapacity - 1 && !isOwn) return;
+  const bool isOwn = slot == scan.ownSlot;
+  if (result.memberCount == GroupShareScan::kCapacity - 1 && !isOwn) return;
 
   // Every member but this one enters with its tone penalty.
   const float penalised = PenalisedScoreDb(m);
   const float score = isOwn ? ScoreDb(m) : penalised;
-  scores[static_cast<std::size_t>(result.memberCount)] = score;
-  priorities[static_cast<std::size_t>(result.memberCount)] = m.priority;
+  scan.scores[static_cast<std::size_t>(result.memberCount)] = score;
+  scan.priorities[static_cast<std::size_t>(result.memberCount)] = m.priority;
   ++result.memberCount;
-  for (Counting* counting : {&all, m.priority ? &withPriority : nullptr})
+  const auto count = [&](GroupShareScan::Counting& counting)
   {
-    if (counting == nullptr) continue;
-    counting->top = std::max(counting->top, score);
+    counting.top = std::max(counting.top, score);
     if (isOwn)
-      counting->ownCounted = true;
+      counting.ownCounted = true;
     else
-      counting->otherPowers += m.scorePower;
-  }
-  if (m.priority && m.speaking) largestPriorityTalkerScore = std::max(largestPriorityTalkerScore, score);
+      counting.otherPowers += m.scorePower;
+  };
+  count(t.all);
+  if (m.priority) count(t.withPriority);
+  if (m.priority && m.speaking) t.largestPriorityTalkerScore = std::max(t.largestPriorityTalkerScore, score);
   const float distance = m.floorDb - m.referenceDb;
   if (distance < kQuietFloorDb)
   {
-    ++quietDistances;
-    largestQuietDistance = std::max(largestQuietDistance, distance);
+    ++t.quietDistances;
+    t.largestQuietDistance = std::max(t.largestQuietDistance, distance);
   }
   else
   {
-    smallestLoudDistance = std::min(smallestLoudDistance, distance);
+    t.smallestLoudDistance = std::min(t.smallestLoudDistance, distance);
   }
-  anyTone = anyTone || m.tonePresence > 0.0f;
+  t.anyTone = t.anyTone || m.tonePresence > 0.0f;
 
-  largestScore = std::max(largestScore, penalised);
+  t.largestScore = std::max(t.largestScore, penalised);
   result.anySpeakingFast = result.anySpeakingFast || m.speakingFast;
   result.maxRequest = std::max(result.maxRequest, m.leadershipRequest);
-  if (m.leadershipRequest > bestRequest ||
-      (m.leadershipRequest != 0 && m.leadershipRequest == bestRequest && slot < result.leaderSlot))
+  if (m.leadershipRequest > t.bestRequest ||
+      (m.leadershipRequest != 0 && m.leadershipRequest == t.bestRequest && slot < result.leaderSlot))
   {
-    bestRequest = m.leadershipRequest;
+    t.bestRequest = m.leadershipRequest;
     result.leaderSlot = slot;
   }
+}
+
+} // namespace
+
+GroupShareScan::GroupShareScan(const MemberState& ownState, int slot) noexcept : own(ownState), ownSlot(slot)
+{
+  tally.result.range = own.range;
+  tally.result.ride = own.ride;
+  tally.result.target = own.target;
+  tally.result.settingsRevision = own.settingsRevision;
+}
+
+void GroupShareScan::Scan(GroupView& view) noexcept
+{
+  Tally t = tally;
+  view.ForEachMember([&t, this](int slot, const MemberState& m) { Add(t, *this, slot, m); });
+  tally = t;
+}
+
+void GroupShareScan::AddMember(int slot, const MemberState& m) noexcept
+{
+  Add(tally, *this, slot, m);
 }
 
 // The median of the floor distances against the quiet limit, from how many lie below it: with an odd
@@ -110,26 +125,26 @@ void GroupShareScan::AddMember(int slot, const MemberState& m) noexcept
 // other distance.
 bool GroupShareScan::MedianDistanceIsQuiet() const noexcept
 {
-  const int half = result.memberCount / 2;
-  if (quietDistances > half) return true;
-  if (result.memberCount % 2 != 0 || quietDistances < half) return false;
-  return 0.5f * (largestQuietDistance + smallestLoudDistance) < kQuietFloorDb;
+  const int half = tally.result.memberCount / 2;
+  if (tally.quietDistances > half) return true;
+  if (tally.result.memberCount % 2 != 0 || tally.quietDistances < half) return false;
+  return 0.5f * (tally.largestQuietDistance + tally.smallestLoudDistance) < kQuietFloorDb;
 }
 
 GroupShareResult GroupShareScan::Finish() noexcept
 {
-  const int count = result.memberCount;
-  if (count == 0) return result;
+  GroupShareResult& result = tally.result;
+  if (result.memberCount == 0) return result;
 
-  result.priorityTalker = largestPriorityTalkerScore >= largestScore - kPriorityWindowDb;
-  result.quietFloors = MedianDistanceIsQuiet() && !anyTone;
+  result.priorityTalker = tally.largestPriorityTalkerScore >= tally.largestScore - kPriorityWindowDb;
+  result.quietFloors = MedianDistanceIsQuiet() && !tally.anyTone;
 
   const float r = std::clamp(result.range, 0.0f, kMaxRangeDb);
   float shareDb = -r;
   // A member without Priority gets -R while a speaking Priority member is within 12 dB of the loudest.
   if (!result.priorityTalker || own.priority)
   {
-    const Counting& counting = result.priorityTalker ? withPriority : all;
+    const Counting& counting = result.priorityTalker ? tally.withPriority : tally.all;
     if (const std::optional<float> share = ShareDb(counting, r, result.priorityTalker))
     {
       shareDb = *share;
@@ -158,7 +173,7 @@ std::optional<float> GroupShareScan::ShareDb(const Counting& counting, float r,
     return -r;
 
   double sum = 0.0;
-  for (int i = 0; i < result.memberCount; ++i)
+  for (int i = 0; i < tally.result.memberCount; ++i)
   {
     if (priorityOnly && !priorities[static_cast<std::size_t>(i)]) continue;
     sum += std::pow(10.0, 0.1 * (double{scores[static_cast<std::size_t>(i)]} - double{ownScore}));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/GroupTable.h"
+#include "dsp/GroupView.h"
 #include "dsp/MemberState.h"
 
 #include <array>
@@ -45,27 +46,35 @@ struct GroupShareScan
     bool ownCounted = false;  // this member itself is among them
   };
 
+  // What the members taken in so far add up to: plain numbers, which the scan keeps in registers.
+  struct Tally
+  {
+    GroupShareResult result;
+    int settingsSourceSlot = -1;
+    float largestScore = kNoScore;
+    uint64_t bestRequest = 0;
+    float largestPriorityTalkerScore = kNoScore; // of the listed Priority members that speak
+    bool anyTone = false;
+    // For the median floor distance: how many are below the quiet limit, the largest of those, and
+    // the smallest of the others.
+    int quietDistances = 0;
+    float largestQuietDistance = kNoScore;
+    float smallestLoudDistance = -kNoScore;
+    Counting all;
+    Counting withPriority;
+  };
+
   MemberState own;
   int ownSlot = -1;
-  GroupShareResult result;
-  int settingsSourceSlot = -1;
+  Tally tally;
   // The listed members' scores and Priority flags in slot order: the exact share sum goes over them.
   std::array<float, kCapacity> scores{};
   std::array<bool, kCapacity> priorities{};
-  float largestScore = kNoScore;
-  uint64_t bestRequest = 0;
-  float largestPriorityTalkerScore = kNoScore; // of the listed Priority members that speak
-  bool anyTone = false;
-  // For the median floor distance: how many are below the quiet limit, the largest of those, and the
-  // smallest of the others.
-  int quietDistances = 0;
-  float largestQuietDistance = kNoScore;
-  float smallestLoudDistance = -kNoScore;
-  Counting all;
-  Counting withPriority;
 
   GroupShareScan(const MemberState& ownState, int slot) noexcept;
-  // The visitor of GroupView::ForEachMember: once per live member, ascending slots.
+  // Takes in every live member the view finds, in ascending slot order.
+  void Scan(GroupView& view) noexcept;
+  // Takes in one member; members come in ascending slot order.
   void AddMember(int slot, const MemberState& m) noexcept;
   // The share, loudness and release once every member was added.
   GroupShareResult Finish() noexcept;

@@ -32,6 +32,13 @@ struct TrackLabelBlock
 // block, written by another thread, has one of its own.
 inline constexpr std::size_t kCacheLine = 64;
 
+// The claim word: bit 0 in use, bits 1 to 31 the claim generation.
+inline constexpr uint32_t kClaimInUse = 1u;
+inline uint32_t ClaimGeneration(uint32_t claim) noexcept
+{
+  return claim >> 1;
+}
+
 // One member's place in the table. The claim word holds the in-use bit (bit 0) and the claim
 // generation (bits 1 to 31); each block carries the generation it was written under, so readers
 // reject what an earlier owner left behind.
@@ -53,6 +60,17 @@ struct alignas(kCacheLine) GroupSlot
   bool ReadLabelBlock(uint32_t generation, TrackLabelBlock& out) const noexcept;
 };
 static_assert(sizeof(GroupSlot) == 3 * kCacheLine);
+
+inline bool GroupSlot::ReadAudioBlock(MemberState& out, uint32_t& generation) const noexcept
+{
+  const uint32_t w = claim.load(std::memory_order_acquire);
+  if ((w & kClaimInUse) == 0) return false;
+  generation = ClaimGeneration(w);
+  AudioBlockWords words;
+  if (!audio.Read(words) || BlockGeneration(words) != generation) return false;
+  out = UnpackMemberState(words);
+  return true;
+}
 
 // The process-wide table through which instances find their group: 64 slots, zero at load.
 //

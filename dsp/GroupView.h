@@ -88,8 +88,18 @@ struct GroupView
                             int& leaderSlot);
 
 private:
-  bool ReadLiveMember(int slot, MemberState& state, uint32_t& generation) noexcept;
-  bool IsAlive(int slot, uint32_t generation, uint64_t tick) noexcept;
+  bool ReadLiveMember(int slot, MemberState& state, uint32_t& generation) noexcept
+  {
+    return table->slots[slot].ReadAudioBlock(state, generation) && state.published &&
+           IsAlive(slot, generation, state.tick);
+  }
+  bool IsAlive(int slot, uint32_t generation, uint64_t tick) noexcept
+  {
+    Tracking& entry = tracking[slot];
+    if (entry.generation == generation && entry.lastTick == tick) return now - entry.lastChange <= staleLimit;
+    entry = Tracking{generation, tick, now};
+    return true;
+  }
 };
 
 } // namespace kestrovanmixer::dsp

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -76,6 +77,43 @@ inline uint32_t BlockGeneration(const AudioBlockWords& words) noexcept
 {
   return static_cast<uint32_t>(words[6]);
 }
-MemberState UnpackMemberState(const AudioBlockWords& words) noexcept;
+
+// The halves of a 64-bit block word as the floats they hold. Inline, like the unpacking, since every
+// reader unpacks every member at every tick.
+inline float LowFloat(uint64_t word) noexcept
+{
+  return std::bit_cast<float>(static_cast<uint32_t>(word));
+}
+inline float HighFloat(uint64_t word) noexcept
+{
+  return std::bit_cast<float>(static_cast<uint32_t>(word >> 32));
+}
+
+inline MemberState UnpackMemberState(const AudioBlockWords& words) noexcept
+{
+  MemberState state;
+  const auto flags = static_cast<uint32_t>(words[0]);
+  state.published = (flags & kFlagPublished) != 0;
+  state.active = (flags & kFlagActive) != 0;
+  state.priority = (flags & kFlagPriority) != 0;
+  state.speaking = (flags & kFlagSpeaking) != 0;
+  state.speakingFast = (flags & kFlagSpeakingFast) != 0;
+  state.group = static_cast<int32_t>((flags >> kFlagGroupShift) & 0xffu);
+  state.levelDb = HighFloat(words[0]);
+  state.floorDb = LowFloat(words[1]);
+  state.referenceDb = HighFloat(words[1]);
+  state.weightDb = LowFloat(words[2]);
+  state.tonePresence = HighFloat(words[2]);
+  state.leadershipRequest = words[3];
+  state.tick = words[4];
+  state.projectKey = words[5];
+  state.range = HighFloat(words[6]);
+  state.settingsRevision = words[7];
+  state.ride = LowFloat(words[8]);
+  state.target = HighFloat(words[8]);
+  state.gainDb = LowFloat(words[9]);
+  state.scorePower = HighFloat(words[9]);
+  return state;
+}
 
 } // namespace kestrovanmixer::dsp
