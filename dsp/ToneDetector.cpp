@@ -116,33 +116,17 @@ void ToneDetector::Reset() noexcept
   smoothedValid = false;
 }
 
-void ToneDetector::PushSample(float x) noexcept
+void ToneDetector::ContinueProminence() noexcept
 {
-  if (!std::isfinite(x)) return;
-  ring[writePos] = x;
-  writePos = (writePos + 1) % kFrameSize;
-  if (filled < kFrameSize) ++filled;
-  ++hopCounter;
-  if (filled == kFrameSize)
-  {
-    if (phaseDelay > 0)
-      --phaseDelay;
-    else if (hopCounter >= config.hop)
-    {
-      hopCounter = 0;
-      AnalyseFrame();
-    }
-  }
-  if (!frameReady) return;
-  // An even share of the bins per sample, so that the last sample of the hop completes them.
+  // The share of the bins that this point of the hop calls for, so that the decision finds most done.
   const std::uint64_t binCount = binHi - binLo + 1;
   UpdateProminence(binLo +
                    binCount * (config.hop - hopRemaining + 1) / std::max<std::uint64_t>(config.hop - 1, 1));
-  if (hopRemaining > 0)
-  {
-    --hopRemaining;
-    if (hopRemaining > 0) return;
-  }
+}
+
+void ToneDetector::FinishFrame() noexcept
+{
+  hopRemaining = 0;
   frameReady = false;
   DecideFrame();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -73,6 +74,8 @@ struct ToneDetector
   static constexpr std::uint64_t kMaxNeighbourSpan = 64;       // neighbourBins - guardBins, two sides
   static constexpr std::size_t kMaxNeighbours = 2 * kMaxNeighbourSpan;
   static constexpr float kNoProminenceDb = -1000.0f; // a bin without neighbours, or no peak yet
+  // The prominence work of a hop goes a share at a time, every this many samples.
+  static constexpr std::uint64_t kProminenceBatch = 8;
 
   // Configures the defaults (48 kHz, phase 0); the first detector of the process builds the shared tables.
   // Not on the audio thread.
@@ -86,8 +89,34 @@ struct ToneDetector
   // Clears the sample stream and the decision state. Audio or setup thread.
   void Reset() noexcept;
   // Audio thread, wait-free: stores one sample, analyses a frame every hop, spreads the prominence work over
-  // the hop and decides on its last sample. Non-finite samples are dropped without counting.
-  void PushSample(float x) noexcept;
+  // the hop (a share every kProminenceBatch samples) and decides on its last sample. Non-finite samples are
+  // dropped without counting. Inline: most samples only go into the ring.
+  void PushSample(float x) noexcept
+  {
+    if (!std::isfinite(x)) return;
+    ring[writePos] = x;
+    writePos = (writePos + 1) % kFrameSize;
+    if (filled < kFrameSize) ++filled;
+    ++hopCounter;
+    if (filled == kFrameSize)
+    {
+      if (phaseDelay > 0)
+        --phaseDelay;
+      else if (hopCounter >= config.hop)
+      {
+        hopCounter = 0;
+        AnalyseFrame();
+      }
+    }
+    if (!frameReady) return;
+    if (hopRemaining > 1)
+    {
+      if (hopRemaining % kProminenceBatch == 0) ContinueProminence();
+      --hopRemaining;
+      return;
+    }
+    FinishFrame();
+  }
 
   // Steps of PushSample, public so that a frame's spectrum can be set and analysed directly.
   void AnalyseFrame() noexcept;
@@ -138,6 +167,10 @@ struct ToneDetector
   bool toneDetected = false;
 
 private:
+  // The share of the prominence work due at this point of the hop.
+  void ContinueProminence() noexcept;
+  // The hop's last sample: the decision.
+  void FinishFrame() noexcept;
   // Largest of 0 and power[first..last]; 0 for an empty span. last must not exceed kMaxBin.
   double MaxPowerIn(std::uint64_t first, std::uint64_t last) const noexcept;
   bool HasSubharmonic(std::uint64_t k) const noexcept;
