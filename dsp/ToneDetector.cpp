@@ -164,6 +164,13 @@ void ToneDetector::StartProminence() noexcept
   nextProminenceBin = binLo;
   peakBin = binLo;
   peakProminenceDb = kNoProminenceDb;
+  // Each block's smallest power, of the analysed bins in it; a NaN counts as the smallest of all.
+  blockMinima.fill(std::numeric_limits<double>::infinity());
+  for (std::uint64_t k = binLo; k <= binHi; ++k)
+  {
+    double& smallest = blockMinima[k / kMinimumBlock];
+    smallest = std::isnan(power[k]) ? -std::numeric_limits<double>::infinity() : std::min(smallest, power[k]);
+  }
 }
 
 void ToneDetector::UpdateProminence(std::uint64_t upToBin) noexcept
@@ -193,6 +200,16 @@ void ToneDetector::UpdateProminence(std::uint64_t upToBin) noexcept
 // logarithm cannot make up. A bin that does reach the threshold always passes, so the peak is exactly the
 // one all the medians would give whenever it counts. The count needs no ordering; the few bins that pass
 // it get the exact median by selection.
+bool ToneDetector::AllAbove(std::uint64_t first, std::uint64_t last, double x) const noexcept
+{
+  const std::uint64_t firstBlock = first / kMinimumBlock;
+  const std::uint64_t lastBlock = last / kMinimumBlock;
+  double smallest = blockMinima[firstBlock];
+  for (std::uint64_t b = firstBlock + 1; b <= lastBlock; ++b)
+    smallest = std::min(smallest, blockMinima[b]);
+  return x < smallest;
+}
+
 float ToneDetector::ProminenceDb(std::uint64_t k) const noexcept
 {
   const std::uint64_t inner = config.guardBins + 1;
@@ -211,8 +228,13 @@ float ToneDetector::ProminenceDb(std::uint64_t k) const noexcept
   const double x = p * candidateScale;
   // max(power, tiny) <= x, the clamp the ratio below applies, in one comparison each.
   if (!(x >= kTinyPower)) return kNoProminenceDb;
-  // More than this many neighbours above x put the median above it. Most bins show it on their left side.
+  // More than this many neighbours above x put the median above it. Either side alone has more than that
+  // many (away from the range's edges); for most bins every bin of the blocks that hold one side stands
+  // above x, which a few blocks' minima show. Otherwise the neighbours are counted.
   const std::uint64_t allowedAbove = count - (count / 2 + 1);
+  if ((leftCount > allowedAbove && AllAbove(leftFirst, leftLast, x)) ||
+      (rightCount > allowedAbove && AllAbove(rightFirst, rightLast, x)))
+    return kNoProminenceDb;
   const std::uint64_t leftAbove = CountAbove(&power[leftFirst], leftCount, x);
   if (leftAbove > allowedAbove || leftAbove + CountAbove(&power[rightFirst], rightCount, x) > allowedAbove)
     return kNoProminenceDb;

@@ -146,6 +146,9 @@ struct ToneDetector
   std::uint64_t binLo = 0;
   std::uint64_t binHi = 0;
   std::uint64_t nextProminenceBin = 0;
+  // The smallest power of each block of kMinimumBlock bins (of the analysed ones), for the prominence test.
+  static constexpr std::uint64_t kMinimumBlock = 8;
+  std::array<double, (kBinCount + kMinimumBlock - 1) / kMinimumBlock> blockMinima{};
   // The most prominent of the bins done so far (the lowest of equals), and its prominence. Bins that cannot
   // reach minProminenceDb are passed over: when no bin can, the peak stays at binLo with kNoProminenceDb.
   std::uint64_t peakBin = 0;
@@ -176,6 +179,9 @@ private:
   bool HasSubharmonic(std::uint64_t k) const noexcept;
   // The prominence of bin k, or kNoProminenceDb when it has no neighbours or cannot reach minProminenceDb.
   float ProminenceDb(std::uint64_t k) const noexcept;
+  // Whether the analysed bins first to last (not empty) all stand above x, from the minima of the blocks
+  // that hold them: false when a block holds a smaller bin, also one outside that span.
+  bool AllAbove(std::uint64_t first, std::uint64_t last, double x) const noexcept;
 
   // 1 / candidateRatio, where candidateRatio is slightly less than the power ratio of minProminenceDb: a bin
   // whose power is below candidateRatio times the median of its neighbours cannot reach it. Infinite when
