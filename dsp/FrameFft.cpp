@@ -103,22 +103,31 @@ void FrameFft::Transform(Buffers& data, std::size_t lastBin) const noexcept
   const Float4 wIm2 = {twiddleIm[2], twiddleIm[3], twiddleIm[2], twiddleIm[3]};
   ShortStage<0, 1, 4, 5, 2, 3, 6, 7, 0, 1, 4, 5, 2, 3, 6, 7>(data, wRe2, wIm2);
 
-  for (std::size_t half = 4; half < kHalf; half *= 2)
+  // Pairs 4 and 8 apart, then 16 and 32 ... 256 and 512: two stages at once on four elements each, in
+  // registers, the first stage's butterflies before the second's as if the stages went one by one.
+  for (std::size_t half = 4; half < kHalf; half *= 4)
   {
-    for (std::size_t block = 0; block < kSize; block += 2 * half)
+    for (std::size_t block = 0; block < kSize; block += 4 * half)
     {
       for (std::size_t k = 0; k < half; k += 4)
       {
-        float* upperRe = &data.re[block + k];
-        float* upperIm = &data.im[block + k];
-        float* lowerRe = upperRe + half;
-        float* lowerIm = upperIm + half;
-        Float4 aRe = Load(upperRe), aIm = Load(upperIm), bRe = Load(lowerRe), bIm = Load(lowerIm);
-        Butterfly(aRe, aIm, bRe, bIm, Load(&twiddleRe[half + k]), Load(&twiddleIm[half + k]));
-        Store(upperRe, aRe);
-        Store(upperIm, aIm);
-        Store(lowerRe, bRe);
-        Store(lowerIm, bIm);
+        float* re = &data.re[block + k];
+        float* im = &data.im[block + k];
+        Float4 re0 = Load(re), re1 = Load(re + half), re2 = Load(re + 2 * half), re3 = Load(re + 3 * half);
+        Float4 im0 = Load(im), im1 = Load(im + half), im2 = Load(im + 2 * half), im3 = Load(im + 3 * half);
+        const Float4 wRe = Load(&twiddleRe[half + k]), wIm = Load(&twiddleIm[half + k]);
+        Butterfly(re0, im0, re1, im1, wRe, wIm);
+        Butterfly(re2, im2, re3, im3, wRe, wIm);
+        Butterfly(re0, im0, re2, im2, Load(&twiddleRe[2 * half + k]), Load(&twiddleIm[2 * half + k]));
+        Butterfly(re1, im1, re3, im3, Load(&twiddleRe[3 * half + k]), Load(&twiddleIm[3 * half + k]));
+        Store(re, re0);
+        Store(re + half, re1);
+        Store(re + 2 * half, re2);
+        Store(re + 3 * half, re3);
+        Store(im, im0);
+        Store(im + half, im1);
+        Store(im + 2 * half, im2);
+        Store(im + 3 * half, im3);
       }
     }
   }
