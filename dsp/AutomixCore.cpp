@@ -322,7 +322,6 @@ void AutomixCore::ControlTick(GroupView& view) noexcept
   ownState.referenceDb = config.slowFloorReference ? bandFloor.slowFloorDb : kScoreReferenceDb;
   ownState.weightDb = settings.weightDb;
   ownState.tonePresence = tonePresence;
-  ownState.scorePower = ScorePower(ownState);
 
   const bool fullBandValid = fullBandFollower.IsValid();
   const float fullBandDb = fullBandFollower.MeanSquareDb();
@@ -369,6 +368,7 @@ void AutomixCore::ControlTick(GroupView& view) noexcept
   ownState.settingsRevision = settings.settingsRevision;
   ownState.gainDb = gainDb;
 
+  PrepareForReaders(ownState);
   if (view.table != nullptr && GroupTable::IsSlotIndex(slotIndex))
     view.table->slots[slotIndex].WriteAudioBlock(ownState);
 

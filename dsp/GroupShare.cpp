@@ -23,11 +23,6 @@ constexpr double kPublishedSumTolerance = 1e-6;
 // A share this far (0.0004 dB) beyond -R is -R however the exact sum and its logarithm round.
 constexpr double kClampedShareMargin = 1.0001;
 
-bool AllFinite(float a, float b, float c) noexcept
-{
-  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
-}
-
 // Takes member m in slot `slot` into the tally and the lists. Forced inline into the scan's loop, where
 // the tally is a local of its own.
 [[gnu::always_inline]] inline void Add(GroupShareScan::Tally& t, GroupShareScan& scan, int slot,
@@ -41,7 +36,7 @@ bool AllFinite(float a, float b, float c) noexcept
   const bool newer = m.settingsRevision > result.settingsRevision;
   const bool equalButLower =
       m.settingsRevision == result.settingsRevision && slot != scan.ownSlot && slot < sourceSlot;
-  if ((newer || equalButLower) && AllFinite(m.range, m.ride, m.target))
+  if ((newer || equalButLower) && m.settingsFinite)
   {
     result.range = m.range;
     result.ride = m.ride;
@@ -50,15 +45,15 @@ bool AllFinite(float a, float b, float c) noexcept
     t.settingsSourceSlot = slot;
   }
 
-  if (!m.active || !AllFinite(m.levelDb, m.referenceDb, m.floorDb)) return;
+  if (!m.countable) return;
   if (result.memberCount >= GroupShareScan::kCapacity) return;
   // The last place is kept for this member itself.
   const bool isOwn = slot == scan.ownSlot;
   if (result.memberCount == GroupShareScan::kCapacity - 1 && !isOwn) return;
 
   // Every member but this one enters with its tone penalty.
-  const float penalised = PenalisedScoreDb(m);
-  const float score = isOwn ? ScoreDb(m) : penalised;
+  const float penalised = m.penalisedScoreDb;
+  const float score = isOwn ? scan.ownScoreDb : penalised;
   scan.scores[static_cast<std::size_t>(result.memberCount)] = score;
   scan.priorities[static_cast<std::size_t>(result.memberCount)] = m.priority;
   ++result.memberCount;
@@ -73,7 +68,7 @@ bool AllFinite(float a, float b, float c) noexcept
   count(t.all);
   if (m.priority) count(t.withPriority);
   if (m.priority && m.speaking) t.largestPriorityTalkerScore = std::max(t.largestPriorityTalkerScore, score);
-  const float distance = m.floorDb - m.referenceDb;
+  const float distance = m.floorDistanceDb;
   if (distance < kQuietFloorDb)
   {
     ++t.quietDistances;
@@ -83,7 +78,7 @@ bool AllFinite(float a, float b, float c) noexcept
   {
     t.smallestLoudDistance = std::min(t.smallestLoudDistance, distance);
   }
-  t.anyTone = t.anyTone || m.tonePresence > 0.0f;
+  t.anyTone = t.anyTone || m.hasTone;
 
   t.largestScore = std::max(t.largestScore, penalised);
   result.anySpeakingFast = result.anySpeakingFast || m.speakingFast;
@@ -98,7 +93,8 @@ bool AllFinite(float a, float b, float c) noexcept
 
 } // namespace
 
-GroupShareScan::GroupShareScan(const MemberState& ownState, int slot) noexcept : own(ownState), ownSlot(slot)
+GroupShareScan::GroupShareScan(const MemberState& ownState, int slot) noexcept
+    : own(ownState), ownSlot(slot), ownScoreDb(ScoreDb(ownState))
 {
   tally.result.range = own.range;
   tally.result.ride = own.ride;
@@ -165,8 +161,7 @@ GroupShareResult GroupShareScan::Finish() noexcept
 std::optional<float> GroupShareScan::ShareDb(const Counting& counting, float r,
                                              bool priorityOnly) const noexcept
 {
-  const float ownScore = ScoreDb(own);
-  const double ownPower = std::pow(10.0, 0.1 * double{ownScore});
+  const double ownPower = std::pow(10.0, 0.1 * double{ownScoreDb});
   const double published = counting.otherPowers / ownPower + (counting.ownCounted ? 1.0 : 0.0);
   if (std::isfinite(published) &&
       published * (1.0 - kPublishedSumTolerance) > std::pow(10.0, 0.1 * double{r}) * kClampedShareMargin)
@@ -176,7 +171,7 @@ std::optional<float> GroupShareScan::ShareDb(const Counting& counting, float r,
   for (int i = 0; i < tally.result.memberCount; ++i)
   {
     if (priorityOnly && !priorities[static_cast<std::size_t>(i)]) continue;
-    sum += std::pow(10.0, 0.1 * (double{scores[static_cast<std::size_t>(i)]} - double{ownScore}));
+    sum += std::pow(10.0, 0.1 * (double{scores[static_cast<std::size_t>(i)]} - double{ownScoreDb}));
   }
   if (!(sum > 0.0)) return std::nullopt;
   return static_cast<float>(-10.0 * std::log10(sum));

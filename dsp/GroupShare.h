@@ -66,6 +66,7 @@ struct GroupShareScan
 
   MemberState own;
   int ownSlot = -1;
+  float ownScoreDb = 0.0f; // this member's own entry goes in without the tone penalty
   Tally tally;
   // The listed members' scores and Priority flags in slot order: the exact share sum goes over them.
   std::array<float, kCapacity> scores{};
@@ -74,7 +75,7 @@ struct GroupShareScan
   GroupShareScan(const MemberState& ownState, int slot) noexcept;
   // Takes in every live member the view finds, in ascending slot order.
   void Scan(GroupView& view) noexcept;
-  // Takes in one member; members come in ascending slot order.
+  // Takes in one member, with the fields it prepared for its readers; members come in ascending slot order.
   void AddMember(int slot, const MemberState& m) noexcept;
   // The share, loudness and release once every member was added.
   GroupShareResult Finish() noexcept;

@@ -27,6 +27,9 @@ AudioBlockWords PackMemberState(const MemberState& state, uint32_t generation) n
   if (state.priority) flags |= kFlagPriority;
   if (state.speaking) flags |= kFlagSpeaking;
   if (state.speakingFast) flags |= kFlagSpeakingFast;
+  if (state.countable) flags |= kFlagCountable;
+  if (state.settingsFinite) flags |= kFlagSettingsFinite;
+  if (state.hasTone) flags |= kFlagTone;
   flags |= (static_cast<uint32_t>(state.group) & 0xffu) << kFlagGroupShift;
   return {Pair(flags, std::bit_cast<uint32_t>(state.levelDb)),
           Pair(state.floorDb, state.referenceDb),
@@ -37,7 +40,8 @@ AudioBlockWords PackMemberState(const MemberState& state, uint32_t generation) n
           Pair(generation, std::bit_cast<uint32_t>(state.range)),
           state.settingsRevision,
           Pair(state.ride, state.target),
-          Pair(state.gainDb, state.scorePower)};
+          Pair(state.gainDb, state.scorePower),
+          Pair(state.penalisedScoreDb, state.floorDistanceDb)};
 }
 
 } // namespace kestrovanmixer::dsp

@@ -33,9 +33,14 @@ struct MemberState
   float target = -20.0f;
   uint64_t settingsRevision = 0;
   float gainDb = 0.0f;
-  // The member's score (level above its reference plus weight, less its tone penalty) as a power,
-  // 10^(score / 10): each reader's share sum needs it, so the member works it out once per tick.
-  float scorePower = 0.0f;
+  // What each reader's share needs of the member, worked out by the member itself once per tick
+  // (PrepareForReaders) rather than by every reader at every tick.
+  float penalisedScoreDb = 0.0f; // the score less the tone penalty that the other members apply
+  float scorePower = 0.0f;       // 10^(penalisedScoreDb / 10)
+  float floorDistanceDb = 0.0f;  // the floor above the reference
+  bool countable = false;        // active, with finite level, reference and floor: it enters the share
+  bool settingsFinite = false;   // Range, Ride and Target finite: they may become the agreed settings
+  bool hasTone = false;          // some tone presence
 };
 
 // The member's score in dB, and the same with the tone penalty that every other member applies to
@@ -49,17 +54,24 @@ inline float PenalisedScoreDb(const MemberState& m) noexcept
   const float score = ScoreDb(m);
   return score - std::max(0.0f, score) * m.tonePresence;
 }
-// What the member publishes as its scorePower.
-inline float ScorePower(const MemberState& m) noexcept
+// Fills in the fields the member works out for its readers, from the others.
+inline void PrepareForReaders(MemberState& m) noexcept
 {
-  return static_cast<float>(std::pow(10.0, 0.1 * double{PenalisedScoreDb(m)}));
+  m.penalisedScoreDb = PenalisedScoreDb(m);
+  m.scorePower = static_cast<float>(std::pow(10.0, 0.1 * double{m.penalisedScoreDb}));
+  m.floorDistanceDb = m.floorDb - m.referenceDb;
+  m.countable =
+      m.active && std::isfinite(m.levelDb) && std::isfinite(m.referenceDb) && std::isfinite(m.floorDb);
+  m.settingsFinite = std::isfinite(m.range) && std::isfinite(m.ride) && std::isfinite(m.target);
+  m.hasTone = m.tonePresence > 0.0f;
 }
 
-// The slot's audio block: 20 words of 32 bits in pairs, the lower-numbered word in the low half of a
-// 64-bit word, so that a reader loads ten words and every 64-bit field lies in one of them. The 32-bit
+// The slot's audio block: 22 words of 32 bits in pairs, the lower-numbered word in the low half of a
+// 64-bit word, so that a reader loads eleven words and every 64-bit field lies in one of them. The 32-bit
 // words: flags, level, floor, reference, weight, tone presence, leadership request (2), tick (2),
-// project key (2), claim generation, Range, settings revision (2), Ride, Target, gain, score power.
-inline constexpr int kAudioBlockWords = 10;
+// project key (2), claim generation, Range, settings revision (2), Ride, Target, gain, score power,
+// penalised score, floor distance.
+inline constexpr int kAudioBlockWords = 11;
 using AudioBlockWords = std::array<uint64_t, kAudioBlockWords>;
 static_assert(std::is_trivially_copyable_v<AudioBlockWords>);
 
@@ -69,6 +81,9 @@ inline constexpr uint32_t kFlagActive = 1u << 1;
 inline constexpr uint32_t kFlagPriority = 1u << 2;
 inline constexpr uint32_t kFlagSpeaking = 1u << 3;
 inline constexpr uint32_t kFlagSpeakingFast = 1u << 4;
+inline constexpr uint32_t kFlagCountable = 1u << 5;
+inline constexpr uint32_t kFlagSettingsFinite = 1u << 6;
+inline constexpr uint32_t kFlagTone = 1u << 7;
 inline constexpr int kFlagGroupShift = 8;
 
 AudioBlockWords PackMemberState(const MemberState& state, uint32_t generation) noexcept;
@@ -113,6 +128,11 @@ inline MemberState UnpackMemberState(const AudioBlockWords& words) noexcept
   state.target = HighFloat(words[8]);
   state.gainDb = LowFloat(words[9]);
   state.scorePower = HighFloat(words[9]);
+  state.penalisedScoreDb = LowFloat(words[10]);
+  state.floorDistanceDb = HighFloat(words[10]);
+  state.countable = (flags & kFlagCountable) != 0;
+  state.settingsFinite = (flags & kFlagSettingsFinite) != 0;
+  state.hasTone = (flags & kFlagTone) != 0;
   return state;
 }
 

@@ -25,12 +25,12 @@ MemberState Scoring(float score)
   return m;
 }
 
-// The share as the member in `self` sees it, the members given in slot order 0, 1, ... and each with
-// the score power it publishes.
+// The share as the member in `self` sees it, the members given in slot order 0, 1, ... each with what it
+// prepares for its readers.
 GroupShareResult ShareOf(std::vector<MemberState> members, int self)
 {
   for (MemberState& m : members)
-    m.scorePower = ScorePower(m);
+    PrepareForReaders(m);
   GroupShareScan scan(members[self], self);
   for (int slot = 0; slot < static_cast<int>(members.size()); ++slot)
     scan.AddMember(slot, members[slot]);
@@ -305,7 +305,7 @@ TEST(GroupShare, TheShareIsThatOfTheExactSumAlsoAtTheEdgeOfRange)
   // Far past -Range, but one member published no power: the exact sum still gives -Range.
   std::vector<MemberState> members{Scoring(0), Scoring(30), Scoring(30)};
   for (MemberState& m : members)
-    m.scorePower = ScorePower(m);
+    PrepareForReaders(m);
   members[2].scorePower = 0.0f;
   GroupShareScan scan(members[0], 0);
   for (int slot = 0; slot < 3; ++slot)
