@@ -65,8 +65,10 @@ void ToneDetector::Configure(const ToneDetectorConfig& newConfig)
   const ToneDetectorConfig& c = newConfig;
   if (!std::isfinite(c.sampleRate) || c.sampleRate <= 0.0f)
     throw std::invalid_argument("detector sample rate must be positive");
+  const int stages = ToneDecimationStages(c.sampleRate);
+  const float rate = c.sampleRate / static_cast<float>(1 << stages); // exact: a power of two
   if (!std::isfinite(c.lowHz) || !std::isfinite(c.highHz) || c.lowHz <= 0.0f || c.lowHz >= c.highHz ||
-      c.highHz > 0.5f * c.sampleRate)
+      c.highHz > 0.5f * rate)
     throw std::invalid_argument("detector frequency range is invalid");
   if (c.hop == 0 || c.hop > kFrameSize) throw std::invalid_argument("detector hop is outside the window");
   // Subtracting after the comparison keeps guardBins + 64 from wrapping around.
@@ -81,11 +83,13 @@ void ToneDetector::Configure(const ToneDetectorConfig& newConfig)
     throw std::invalid_argument("detector sustained persistence must not be shorter than its growing one");
 
   config = c;
+  decimationStages = stages;
+  analysisRate = rate;
   candidateScale =
       std::isfinite(config.minProminenceDb)
           ? 1.0 / (std::pow(10.0, static_cast<double>(config.minProminenceDb) / 10.0) * kCandidateMargin)
           : std::numeric_limits<double>::infinity();
-  const float scale = static_cast<float>(kFrameSize) / config.sampleRate;
+  const float scale = static_cast<float>(kFrameSize) / analysisRate;
   binLo = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(scale * config.lowHz)));
   binHi = std::min<std::uint64_t>(kMaxBin, static_cast<std::uint64_t>(std::floor(scale * config.highHz)));
   // binLo + 2 * guardBins >= binHi, written so that a huge guardBins cannot wrap around.
@@ -97,6 +101,8 @@ void ToneDetector::Configure(const ToneDetectorConfig& newConfig)
 
 void ToneDetector::Reset() noexcept
 {
+  for (HalfBandDecimator& decimator : decimators)
+    decimator.Reset();
   ring.fill(0.0f);
   power.fill(0.0);
   smoothedPower.fill(0.0);
@@ -376,7 +382,7 @@ bool ToneDetector::HasHarmonicSupport(std::uint64_t k) const noexcept
 
 bool ToneDetector::CheckPitchTrack(std::uint64_t k) const noexcept
 {
-  const float frequencyHz = static_cast<float>(k) * config.sampleRate / static_cast<float>(kFrameSize);
+  const float frequencyHz = static_cast<float>(k) * analysisRate / static_cast<float>(kFrameSize);
   if (frequencyHz < config.trackLowHz || frequencyHz >= config.trackHighHz) return true;
   const std::uint64_t n = std::min<std::uint64_t>(config.trackFrames, kHistorySize);
   if (runLength < n + 1) return false;
@@ -404,12 +410,25 @@ bool ToneDetector::CheckPitchTrack(std::uint64_t k) const noexcept
   return config.pitchTrackMode != 0 ? (steady || pure) : (steady && pure);
 }
 
+int ToneDecimationStages(double sampleRate) noexcept
+{
+  int stages = 0;
+  for (; stages < kMaxToneDecimationStages && sampleRate > kToneAnalysisMaxRate; ++stages)
+    sampleRate *= 0.5;
+  return stages;
+}
+
+double ToneAnalysisRate(double sampleRate) noexcept
+{
+  return sampleRate / (1 << ToneDecimationStages(sampleRate));
+}
+
 ToneDetectorConfig ToneConfigForSlot(double sampleRate, int slot)
 {
   ToneDetectorConfig config;
   config.sampleRate = static_cast<float>(sampleRate);
   config.phase = static_cast<std::uint64_t>(slot % 16) * (config.hop / 16);
-  config.highHz = static_cast<float>(std::min<double>(config.highHz, 0.45 * sampleRate));
+  config.highHz = static_cast<float>(std::min<double>(config.highHz, 0.45 * ToneAnalysisRate(sampleRate)));
   config.lowHz = std::min(config.lowHz, 0.5f * config.highHz);
   return config;
 }

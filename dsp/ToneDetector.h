@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/HalfBandDecimator.h"
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -46,15 +48,27 @@ struct ToneDetectorConfig
   std::uint64_t strongPersistence = 8;
 };
 
+// Above this rate the detector halves the stream's rate before analysing it, up to three times: 88.2 and
+// 96 kHz by two, 176.4 and 192 kHz by four, 352.8 and 384 kHz by eight. Its frames, bins and decisions are
+// then those of 44.1 or 48 kHz for the same sound.
+inline constexpr double kToneAnalysisMaxRate = 50000.0;
+inline constexpr int kMaxToneDecimationStages = 3;
+
+// How many times the detector halves a stream at sampleRate, and the rate it analyses then.
+int ToneDecimationStages(double sampleRate) noexcept;
+double ToneAnalysisRate(double sampleRate) noexcept;
+
 // The detector's configuration for a core at sampleRate in group slot `slot`: the defaults, the upper
-// edge kept below 0.45 fs (and the lower edge below half of it), and the frame phase spread over the
-// slots so that instances in one process do not all analyse a frame on the same sample.
+// edge kept below 0.45 times the analysed rate (and the lower edge below half of it), and the frame phase
+// spread over the slots so that instances in one process do not all analyse a frame on the same sample.
 ToneDetectorConfig ToneConfigForSlot(double sampleRate, int slot);
 
 // Finds a sustained pure tone (feedback whistle, test tone, hum) in a mono stream.
 //
-// The stream is cut into 2048-sample Hann-windowed frames every `hop` samples. For each analysed bin k the
-// prominence is power[k] over the median power of its neighbours (guardBins < |d| <= neighbourBins):
+// Above 50 kHz the stream is first brought down to half, a quarter or an eighth of its rate (see
+// kToneAnalysisMaxRate), and everything below counts samples and bins of that analysed stream. It is cut into
+// 2048-sample Hann-windowed frames every `hop` samples. For each analysed bin k the prominence is power[k]
+// over the median power of its neighbours (guardBins < |d| <= neighbourBins):
 //   prominenceDb[k] = 10 log10(power[k] / median(power[k +- d]))
 // That work is spread over the samples of the hop, and only the frame's most prominent bin is kept. On the
 // last sample of the hop that peak is tested (loud, prominent, no subharmonic, no overtones); consecutive
@@ -68,7 +82,7 @@ ToneDetectorConfig ToneConfigForSlot(double sampleRate, int slot);
 struct ToneDetector
 {
   static constexpr std::size_t kFrameSize = 2048;
-  static constexpr std::size_t kBinCount = kFrameSize / 2 + 1; // bin k stands for k * sampleRate / 2048 Hz
+  static constexpr std::size_t kBinCount = kFrameSize / 2 + 1; // bin k stands for k * analysisRate / 2048 Hz
   static constexpr std::uint64_t kMaxBin = 1023;               // the Nyquist bin 1024 is never analysed
   static constexpr std::size_t kHistorySize = 64;              // pitch positions kept for the pitch track
   static constexpr std::uint64_t kMaxNeighbourSpan = 64;       // neighbourBins - guardBins, two sides
@@ -94,6 +108,8 @@ struct ToneDetector
   void PushSample(float x) noexcept
   {
     if (!std::isfinite(x)) return;
+    for (int stage = 0; stage < decimationStages; ++stage)
+      if (!decimators[static_cast<std::size_t>(stage)].Push(x, x)) return;
     ring[writePos] = x;
     writePos = (writePos + 1) % kFrameSize;
     if (filled < kFrameSize) ++filled;
@@ -132,7 +148,13 @@ struct ToneDetector
 
   ToneDetectorConfig config;
 
-  // Sample stream.
+  // The halvings of config.sampleRate before analysis, and the rate analysed (bin k stands for
+  // k * analysisRate / 2048 Hz).
+  int decimationStages = 0;
+  float analysisRate = 48000.0f;
+  std::array<HalfBandDecimator, kMaxToneDecimationStages> decimators;
+
+  // Sample stream, at the analysed rate.
   std::array<float, kFrameSize> ring{};
   std::uint64_t writePos = 0; // next index to overwrite, so also the oldest sample
   std::uint64_t filled = 0;   // samples stored since the reset, up to kFrameSize

@@ -133,24 +133,32 @@ TEST(ToneDetectorConfigure, ARejectedRecordLeavesTheDetectorAsItWas)
   EXPECT_THROW(detector.Configure(bad), std::invalid_argument);
   EXPECT_EQ(detector.config.sampleRate, 96000.0f);
   EXPECT_EQ(detector.config.phase, 160u);
-  EXPECT_EQ(detector.binLo, 2u);
-  EXPECT_EQ(detector.binHi, 256u);
+  EXPECT_EQ(detector.decimationStages, 1);
+  EXPECT_EQ(detector.analysisRate, 48000.0f);
+  EXPECT_EQ(detector.binLo, 4u);
+  EXPECT_EQ(detector.binHi, 512u);
 }
 
-TEST(ToneDetectorConfigure, DerivesTheAnalysedBinsFromTheRate)
+// Above 50 kHz the stream is halved until it is at most 50 kHz, and the bins are those of the analysed rate:
+// the rates of the 44.1 and 48 kHz families get the bins of those two.
+TEST(ToneDetectorConfigure, DerivesTheAnalysedRateAndBinsFromTheRate)
 {
   struct Case
   {
     double sampleRate;
+    int stages;
     std::uint64_t binLo, binHi;
   };
   // At 16 kHz the core lowers the upper edge to 7200 Hz.
-  for (const Case c : {Case{48000, 4, 512}, Case{44100, 4, 557}, Case{96000, 2, 256}, Case{192000, 1, 128},
-                       Case{16000, 11, 921}})
+  for (const Case c : {Case{48000, 0, 4, 512}, Case{44100, 0, 4, 557}, Case{88200, 1, 4, 557},
+                       Case{96000, 1, 4, 512}, Case{176400, 2, 4, 557}, Case{192000, 2, 4, 512},
+                       Case{384000, 3, 4, 512}, Case{50000, 0, 4, 491}, Case{16000, 0, 11, 921}})
   {
     SCOPED_TRACE(c.sampleRate);
     ToneDetector detector;
     detector.Configure(ToneConfigForSlot(c.sampleRate, 0));
+    EXPECT_EQ(detector.decimationStages, c.stages);
+    EXPECT_EQ(detector.analysisRate, static_cast<float>(c.sampleRate / (1 << c.stages)));
     EXPECT_EQ(detector.binLo, c.binLo);
     EXPECT_EQ(detector.binHi, c.binHi);
   }
@@ -606,17 +614,20 @@ TEST_F(InjectedSpectrum, ThePeakIsTheMostProminentBinByTheMediansOfItsNeighbours
   EXPECT_GT(shortFrames, 50);
 }
 
-// At 192 kHz the range starts at bin 1, so the searches around low bins reach below bin 0 if their
-// subtractions wrap around.
+// With a lower edge of 10 Hz the range starts at bin 1, so the searches around low bins reach below bin 0 if
+// their subtractions wrap around.
 TEST_F(InjectedSpectrum, SearchesNearBinZeroStayInsideTheSpectrum)
 {
-  Configure(192000.0, {}); // bins 1 to 128
+  ToneDetectorConfig lowEdge;
+  lowEdge.lowHz = 10.0f;
+  Configure(48000.0, lowEdge); // bins 1 to 512
+  ASSERT_EQ(detector.binLo, 1u);
   SetSpectrum({{1, 5.0}, {3, 7.0}});
   EXPECT_EQ(detector.MaxPowerNear(0), 5.0);
   EXPECT_EQ(detector.MaxPowerNear(1), 7.0);
   EXPECT_EQ(detector.MaxPowerNear(2), 7.0);
-  EXPECT_EQ(detector.MaxPowerNear(128), kFloor);
-  EXPECT_EQ(detector.MaxPowerNear(127), kFloor);
+  EXPECT_EQ(detector.MaxPowerNear(512), kFloor);
+  EXPECT_EQ(detector.MaxPowerNear(511), kFloor);
 
   // Subharmonic searches around bins 1 and 2, neighbourhoods reaching below bin 0. A peak in bin 1 finds
   // itself within the tolerance of its own overtones 2 and 3, so it counts as harmonic.
