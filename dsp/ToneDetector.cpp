@@ -122,6 +122,13 @@ void ToneDetector::Reset() noexcept
   smoothedValid = false;
 }
 
+bool ToneDetector::Decimate(float& x) noexcept
+{
+  for (int stage = 0; stage < decimationStages; ++stage)
+    if (!decimators[static_cast<std::size_t>(stage)].Push(x, x)) return false;
+  return true;
+}
+
 void ToneDetector::ContinueProminence() noexcept
 {
   // The share of the bins that this point of the hop calls for, so that the decision finds most done.

@@ -108,8 +108,7 @@ struct ToneDetector
   void PushSample(float x) noexcept
   {
     if (!std::isfinite(x)) return;
-    for (int stage = 0; stage < decimationStages; ++stage)
-      if (!decimators[static_cast<std::size_t>(stage)].Push(x, x)) return;
+    if (decimationStages > 0 && !Decimate(x)) return;
     ring[writePos] = x;
     writePos = (writePos + 1) % kFrameSize;
     if (filled < kFrameSize) ++filled;
@@ -192,6 +191,8 @@ struct ToneDetector
   bool toneDetected = false;
 
 private:
+  // Takes x through the decimators: true with the next analysed sample in x, on every 2^stages-th call.
+  bool Decimate(float& x) noexcept;
   // The share of the prominence work due at this point of the hop.
   void ContinueProminence() noexcept;
   // The hop's last sample: the decision.
