@@ -159,16 +159,14 @@ const Meeting& MeetingAt(double rate)
   return found->second;
 }
 
-// 64-bit FNV-1a over the bit patterns of the values added.
+// 64-bit FNV-1a over the bit patterns of the values added, in order.
 class Hash
 {
 public:
-  template <typename T>
-  void Add(T value)
+  template <typename... T>
+  void Add(T... values)
   {
-    const auto bytes = std::bit_cast<std::array<unsigned char, sizeof(T)>>(value);
-    for (unsigned char byte : bytes)
-      state = (state ^ byte) * 0x100000001b3ull;
+    (AddOne(values), ...);
   }
   std::string Hex() const
   {
@@ -178,6 +176,14 @@ public:
   }
 
 private:
+  template <typename T>
+  void AddOne(T value)
+  {
+    const auto bytes = std::bit_cast<std::array<unsigned char, sizeof(T)>>(value);
+    for (unsigned char byte : bytes)
+      state = (state ^ byte) * 0x100000001b3ull;
+  }
+
   uint64_t state = 0xcbf29ce484222325ull;
 };
 
@@ -314,47 +320,26 @@ void AddValues(Hash& hash, const GroupTable& table, int slot, const CoreMember& 
 {
   MemberState published;
   uint32_t generation = 0;
-  hash.Add(table.ReadMemberState(slot, published, generation));
-  hash.Add(generation);
+  const bool read = table.ReadMemberState(slot, published, generation);
+  hash.Add(read, generation);
   // The published block's fields in the order of its words: flags (the published bit always set, as a
   // written block has it), levels, requests, settings, gain.
   const MemberState& p = published;
   hash.Add(kFlagPublished | (p.active ? kFlagActive : 0u) | (p.priority ? kFlagPriority : 0u) |
            (p.speaking ? kFlagSpeaking : 0u) | (p.speakingFast ? kFlagSpeakingFast : 0u) |
            static_cast<uint32_t>(p.group) << kFlagGroupShift);
-  for (const float value : {p.levelDb, p.floorDb, p.referenceDb, p.weightDb, p.tonePresence})
-    hash.Add(value);
-  for (const uint64_t value : {p.leadershipRequest, p.tick, p.projectKey})
-    hash.Add(value);
-  hash.Add(generation);
-  hash.Add(p.range);
-  hash.Add(p.settingsRevision);
-  for (const float value : {p.ride, p.target, p.gainDb})
-    hash.Add(value);
+  hash.Add(p.levelDb, p.floorDb, p.referenceDb, p.weightDb, p.tonePresence, p.leadershipRequest, p.tick,
+           p.projectKey, generation, p.range, p.settingsRevision, p.ride, p.target, p.gainDb);
 
   const DisplayValues& d = member.display;
-  for (const auto* value : {&d.rideDb, &d.gainDb, &d.speechLevelDb, &d.autoFloorDb})
-    hash.Add(value->load());
-  hash.Add(d.isLeader.load());
-  hash.Add(d.speechValid.load());
+  hash.Add(d.rideDb.load(), d.gainDb.load(), d.speechLevelDb.load(), d.autoFloorDb.load(), d.isLeader.load(),
+           d.speechValid.load());
 
   const AutomixCore& core = member.core;
-  hash.Add(core.toneDetector.toneDetected);
-  hash.Add(core.tonePresence);
   const GroupShareResult& s = core.share;
-  hash.Add(s.memberCount);
-  hash.Add(s.anySpeakingFast);
-  hash.Add(s.priorityTalker);
-  hash.Add(s.quietFloors);
-  hash.Add(s.loudest);
-  hash.Add(s.leaderSlot);
-  hash.Add(s.maxRequest);
-  hash.Add(s.shareDb);
-  hash.Add(s.releaseDb);
-  hash.Add(s.range);
-  hash.Add(s.ride);
-  hash.Add(s.target);
-  hash.Add(s.settingsRevision);
+  hash.Add(core.toneDetector.toneDetected, core.tonePresence, s.memberCount, s.anySpeakingFast,
+           s.priorityTalker, s.quietFloors, s.loudest, s.leaderSlot, s.maxRequest, s.shareDb, s.releaseDb,
+           s.range, s.ride, s.target, s.settingsRevision);
 }
 
 TEST_P(OutputHash, TheCoresKeepEveryOutputSampleAndEveryValueTheyPublishOrShow)
