@@ -80,7 +80,7 @@ public:
   void StoreState(std::array<Sections, AutomixCore::kDetectionChannels>& channels) const noexcept
   {
     for (int s = 0; s < AutomixCore::kSectionsPerChannel; ++s)
-      for (int c = 0; c < 2; ++c)
+      for (int c = 0; c < AutomixCore::kDetectionChannels; ++c)
       {
         channels[c][s].z1 = pairs[s].z1[c];
         channels[c][s].z2 = pairs[s].z2[c];

@@ -46,7 +46,7 @@ struct GroupShareScan
     bool ownCounted = false;  // this member itself is among them
   };
 
-  // What the members taken in so far add up to: plain numbers, which the scan keeps in registers.
+  // What the members taken in so far add up to: plain numbers, which the scan keeps as a local of its own.
   struct Tally
   {
     GroupShareResult result;

@@ -200,6 +200,16 @@ void ToneDetector::UpdateProminence(std::uint64_t upToBin) noexcept
   }
 }
 
+bool ToneDetector::AllAbove(std::uint64_t first, std::uint64_t last, double x) const noexcept
+{
+  const std::uint64_t firstBlock = first / kMinimumBlock;
+  const std::uint64_t lastBlock = last / kMinimumBlock;
+  double smallest = blockMinima[firstBlock];
+  for (std::uint64_t b = firstBlock + 1; b <= lastBlock; ++b)
+    smallest = std::min(smallest, blockMinima[b]);
+  return x < smallest;
+}
+
 // The neighbours of bin k are the bins at distances guardBins + 1 to neighbourBins on either side that lie
 // in the analysed range: two runs of adjacent bins. The median is the value at position count / 2 of them in
 // ascending order.
@@ -213,16 +223,6 @@ void ToneDetector::UpdateProminence(std::uint64_t upToBin) noexcept
 // logarithm cannot make up. A bin that does reach the threshold always passes, so the peak is exactly the
 // one all the medians would give whenever it counts. The count needs no ordering; the few bins that pass
 // it get the exact median by selection.
-bool ToneDetector::AllAbove(std::uint64_t first, std::uint64_t last, double x) const noexcept
-{
-  const std::uint64_t firstBlock = first / kMinimumBlock;
-  const std::uint64_t lastBlock = last / kMinimumBlock;
-  double smallest = blockMinima[firstBlock];
-  for (std::uint64_t b = firstBlock + 1; b <= lastBlock; ++b)
-    smallest = std::min(smallest, blockMinima[b]);
-  return x < smallest;
-}
-
 float ToneDetector::ProminenceDb(std::uint64_t k) const noexcept
 {
   const std::uint64_t inner = config.guardBins + 1;
