@@ -38,6 +38,72 @@ double OnePolePerSample(double seconds, double sampleRate) noexcept
   return seconds > 0.0 ? 1.0 - std::exp(-1.0 / (seconds * sampleRate)) : 1.0;
 }
 
+using Sections = std::array<BiquadSection, AutomixCore::kSectionsPerChannel>;
+static_assert(AutomixCore::kSectionsPerChannel == 4);
+
+// x through the four sections in order, written out so that they need no loop.
+inline double RunSections(Sections& sections, double x) noexcept
+{
+  x = sections[0].Process(x);
+  x = sections[1].Process(x);
+  x = sections[2].Process(x);
+  return sections[3].Process(x);
+}
+
+// Two doubles, one operation for both: on x86-64 one SSE2 instruction.
+using Double2 = double __attribute__((vector_size(16)));
+
+// Both detection channels' sections side by side, a channel to a lane, for stereo input. Each lane does
+// the operations of BiquadSection::Process in its order, so each channel's result is the same to the bit.
+class SectionPairs
+{
+public:
+  explicit SectionPairs(const std::array<Sections, AutomixCore::kDetectionChannels>& channels) noexcept
+  {
+    for (int s = 0; s < AutomixCore::kSectionsPerChannel; ++s)
+    {
+      const BiquadSection& l = channels[0][s];
+      const BiquadSection& r = channels[1][s];
+      pairs[s] = Pair{Double2{l.b0, r.b0}, Double2{l.b1, r.b1}, Double2{l.b2, r.b2}, Double2{l.a1, r.a1},
+                      Double2{l.a2, r.a2}, Double2{l.z1, r.z1}, Double2{l.z2, r.z2}};
+    }
+  }
+
+  Double2 Run(Double2 x) noexcept
+  {
+    x = Step(pairs[0], x);
+    x = Step(pairs[1], x);
+    x = Step(pairs[2], x);
+    return Step(pairs[3], x);
+  }
+
+  void StoreState(std::array<Sections, AutomixCore::kDetectionChannels>& channels) const noexcept
+  {
+    for (int s = 0; s < AutomixCore::kSectionsPerChannel; ++s)
+      for (int c = 0; c < AutomixCore::kDetectionChannels; ++c)
+      {
+        channels[c][s].z1 = pairs[s].z1[c];
+        channels[c][s].z2 = pairs[s].z2[c];
+      }
+  }
+
+private:
+  struct Pair
+  {
+    Double2 b0, b1, b2, a1, a2, z1, z2;
+  };
+
+  static Double2 Step(Pair& p, Double2 x) noexcept
+  {
+    const Double2 y = p.b0 * x + p.z1;
+    p.z1 = p.b1 * x - p.a1 * y + p.z2;
+    p.z2 = p.b2 * x - p.a2 * y;
+    return y;
+  }
+
+  std::array<Pair, AutomixCore::kSectionsPerChannel> pairs;
+};
+
 } // namespace
 
 void AutomixCore::Configure(double sampleRate, int slot, const AutomixConfig& c) noexcept
@@ -124,56 +190,16 @@ void AutomixCore::Process(const double* const* in, double* const* out, int nChan
                           GroupView& view) noexcept
 {
   const int n = std::max(0, nChannels);
-  const double invN = n >= 1 ? 1.0 / n : 0.0;
-  const int nDet = std::min(n, kDetectionChannels);
   int position = 0;
   while (position < nFrames)
   {
     const int chunk = std::min(periodSamples - sampleCounter, nFrames - position);
-    for (int i = position; i < position + chunk; ++i)
-    {
-      // Detection power: channel 0, and all further channels summed into the second detector.
-      double detectSum = 0.0;
-      for (int d = 0; d < nDet; ++d)
-      {
-        double x = in[d][i];
-        for (int k = 2; d == 1 && k < n; ++k)
-          x += in[k][i];
-        for (BiquadSection& section : filters[d])
-          x = section.Process(x);
-        detectSum += x * x;
-      }
-      const double ms = nDet > 0 ? detectSum * invN : 0.0;
-      detectPower += (ms - detectPower) * powerSmoothingCoef;
-      slowPower += (detectPower - slowPower) * (detectPower > slowPower ? attackCoef : releaseCoef);
-      fastPower += (ms - fastPower) * fastCoef;
-      floorInputPower += (ms - floorInputPower) * floorInputCoef;
-
-      double squares = 0.0;
-      double sum = 0.0;
-      for (int k = 0; k < n; ++k)
-      {
-        squares += in[k][i] * in[k][i];
-        sum += in[k][i];
-      }
-      const auto r = static_cast<float>(std::sqrt(squares * invN));
-      fullBandFollower.Update(r, 1.0f);
-      tickEnergySum += double{r} * double{r};
-
-      if (!riderIdle)
-      {
-        if (riderPhase == 0) rider.MeasureSpeech(speechFollower, tonePresence);
-        speechFollower.Update(r, riderGate);
-        rider.Update(riderGate);
-        riderPhase = (riderPhase + 1) % kRiderMeasurePeriod;
-      }
-
-      if (toneDetectorEnabled) toneDetector.PushSample(static_cast<float>(sum * invN));
-
-      for (int k = 0; k < n; ++k)
-        out[k][i] = in[k][i] * linearGain;
-      linearGain += gainStep;
-    }
+    if (n == 1)
+      ProcessSamples<1>(in, out, n, position, position + chunk);
+    else if (n == 2)
+      ProcessSamples<2>(in, out, n, position, position + chunk);
+    else
+      ProcessSamples<0>(in, out, n, position, position + chunk);
     position += chunk;
     sampleCounter += chunk;
     if (sampleCounter >= periodSamples)
@@ -182,6 +208,91 @@ void AutomixCore::Process(const double* const* in, double* const* out, int nChan
       ControlTick(view);
     }
   }
+}
+
+// The per-sample work of frames [begin, end), all within one control period. The state the loop
+// changes is held in locals (written back at the end), so that the stores to `out`, which may alias any
+// double, do not force it back to memory at every sample; mono and stereo (kChannels 1 and 2) have their
+// channel loops unrolled, any other count (kChannels 0) takes n. The sums start from 0 and run in channel
+// order, as the results depend on it to the bit.
+template <int kChannels>
+void AutomixCore::ProcessSamples(const double* const* in, double* const* out, int n, int begin,
+                                 int end) noexcept
+{
+  const int channels = kChannels > 0 ? kChannels : n;
+  const double invN = channels >= 1 ? 1.0 / channels : 0.0;
+  const int nDet = std::min(channels, kDetectionChannels);
+  auto bands = filters;
+  SectionPairs pairs(filters);
+  double detect = detectPower, slow = slowPower, fast = fastPower, floorInput = floorInputPower;
+  double energySum = tickEnergySum;
+  double gain = linearGain;
+  LevelFollower fullBand = fullBandFollower;
+  for (int i = begin; i < end; ++i)
+  {
+    // Detection power: channel 0, and all further channels summed into the second detector.
+    double detectSum = 0.0;
+    if constexpr (kChannels == 2)
+    {
+      const Double2 y = pairs.Run(Double2{in[0][i], in[1][i]});
+      detectSum += y[0] * y[0];
+      detectSum += y[1] * y[1];
+    }
+    else if (nDet > 0)
+    {
+      const double y = RunSections(bands[0], in[0][i]);
+      detectSum += y * y;
+    }
+    if (kChannels != 2 && nDet > 1)
+    {
+      double x = in[1][i];
+      for (int k = 2; k < channels; ++k)
+        x += in[k][i];
+      const double y = RunSections(bands[1], x);
+      detectSum += y * y;
+    }
+    const double ms = nDet > 0 ? detectSum * invN : 0.0;
+    detect += (ms - detect) * powerSmoothingCoef;
+    slow += (detect - slow) * (detect > slow ? attackCoef : releaseCoef);
+    fast += (ms - fast) * fastCoef;
+    floorInput += (ms - floorInput) * floorInputCoef;
+
+    double squares = 0.0;
+    double sum = 0.0;
+    for (int k = 0; k < channels; ++k)
+    {
+      squares += in[k][i] * in[k][i];
+      sum += in[k][i];
+    }
+    const auto r = static_cast<float>(std::sqrt(squares * invN));
+    fullBand.Update(r, 1.0f);
+    energySum += double{r} * double{r};
+
+    if (!riderIdle)
+    {
+      if (riderPhase == 0) rider.MeasureSpeech(speechFollower, tonePresence);
+      speechFollower.Update(r, riderGate);
+      rider.Update(riderGate);
+      riderPhase = (riderPhase + 1) % kRiderMeasurePeriod;
+    }
+
+    if (toneDetectorEnabled) toneDetector.PushSample(static_cast<float>(sum * invN));
+
+    for (int k = 0; k < channels; ++k)
+      out[k][i] = in[k][i] * gain;
+    gain += gainStep;
+  }
+  if constexpr (kChannels == 2)
+    pairs.StoreState(filters);
+  else
+    filters = bands;
+  detectPower = detect;
+  slowPower = slow;
+  fastPower = fast;
+  floorInputPower = floorInput;
+  tickEnergySum = energySum;
+  linearGain = gain;
+  fullBandFollower = fullBand;
 }
 
 void AutomixCore::ApplyHeldGain(const double* const* in, double* const* out, int nChannels,
@@ -257,6 +368,7 @@ void AutomixCore::ControlTick(GroupView& view) noexcept
   ownState.settingsRevision = settings.settingsRevision;
   ownState.gainDb = gainDb;
 
+  PrepareForReaders(ownState);
   if (view.table != nullptr && GroupTable::IsSlotIndex(slotIndex))
     view.table->slots[slotIndex].WriteAudioBlock(ownState);
 
@@ -343,7 +455,7 @@ void AutomixCore::UpdateRider(bool gate, float ride, float target) noexcept
 GroupShareResult AutomixCore::ComputeGroupShare(GroupView& view, int ownSlot, const MemberState& own) noexcept
 {
   GroupShareScan scan(own, ownSlot);
-  view.ForEachMember([&scan](int slot, const MemberState& member) { scan.AddMember(slot, member); });
+  scan.Scan(view);
   return scan.Finish();
 }
 

@@ -104,6 +104,8 @@ struct AutomixCore
   static GroupShareResult ComputeGroupShare(GroupView& view, int ownSlot, const MemberState& own) noexcept;
 
 private:
+  template <int kChannels>
+  void ProcessSamples(const double* const* in, double* const* out, int n, int begin, int end) noexcept;
   void ControlTick(GroupView& view) noexcept;
   void UpdateRider(bool gate, float ride, float target) noexcept;
   void ConfigureToneDetector(double sampleRate, int slot) noexcept;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "dsp/GroupTable.h"
+#include "dsp/GroupView.h"
 #include "dsp/MemberState.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace kestrovanmixer::dsp
 {
@@ -27,35 +29,62 @@ struct GroupShareResult
   uint64_t settingsRevision = 0;
 };
 
-struct GroupShareEntry
-{
-  float score = 0.0f; // level above the reference plus weight, dB
-  float floorDistanceDb = 0.0f;
-  bool priority = false;
-  bool speaking = false;
-  bool hasTone = false;
-};
-
-// The scan's working state: lives on the audio thread's stack for one tick.
+// The scan's working state: lives on the audio thread's stack for one tick. Each member is taken in
+// once, in ascending slot order; what the share needs of the listed members is gathered as they come.
 struct GroupShareScan
 {
   static constexpr int kCapacity = kGroupSlots;
   // Far below any real score: the largest score before the first member.
   static constexpr float kNoScore = -1.0e9f;
 
+  // What the share sums over, for one set of counting members: all listed members, or only those
+  // with Priority.
+  struct Counting
+  {
+    float top = kNoScore;     // the largest score
+    double otherPowers = 0.0; // the published score powers of the members other than this one
+    bool ownCounted = false;  // this member itself is among them
+  };
+
+  // What the members taken in so far add up to: plain numbers, which the scan keeps as a local of its own.
+  struct Tally
+  {
+    GroupShareResult result;
+    int settingsSourceSlot = -1;
+    float largestScore = kNoScore;
+    uint64_t bestRequest = 0;
+    float largestPriorityTalkerScore = kNoScore; // of the listed Priority members that speak
+    bool anyTone = false;
+    // For the median floor distance: how many are below the quiet limit, the largest of those, and
+    // the smallest of the others.
+    int quietDistances = 0;
+    float largestQuietDistance = kNoScore;
+    float smallestLoudDistance = -kNoScore;
+    Counting all;
+    Counting withPriority;
+  };
+
   MemberState own;
   int ownSlot = -1;
-  GroupShareResult result;
-  int settingsSourceSlot = -1;
-  std::array<GroupShareEntry, kCapacity> entries{};
-  float largestScore = kNoScore;
-  uint64_t bestRequest = 0;
+  float ownScoreDb = 0.0f; // this member's own entry goes in without the tone penalty
+  Tally tally;
+  // The listed members' scores and Priority flags in slot order: the exact share sum goes over them.
+  std::array<float, kCapacity> scores{};
+  std::array<bool, kCapacity> priorities{};
 
   GroupShareScan(const MemberState& ownState, int slot) noexcept;
-  // The visitor of GroupView::ForEachMember: once per live member, ascending slots.
+  // Takes in every live member the view finds, in ascending slot order.
+  void Scan(GroupView& view) noexcept;
+  // Takes in one member, with the fields it prepared for its readers; members come in ascending slot order.
   void AddMember(int slot, const MemberState& m) noexcept;
   // The share, loudness and release once every member was added.
   GroupShareResult Finish() noexcept;
+
+private:
+  bool MedianDistanceIsQuiet() const noexcept;
+  // -10 log10 of the counting members' summed powers relative to this member's own, before the limit to
+  // -R..0; nothing when that sum is not positive.
+  std::optional<float> ShareDb(const Counting& counting, float r, bool priorityOnly) const noexcept;
 };
 
 } // namespace kestrovanmixer::dsp

@@ -8,13 +8,6 @@ namespace kestrovanmixer::dsp
 namespace
 {
 
-constexpr uint32_t kInUse = 1u;
-
-uint32_t GenerationOf(uint32_t claim) noexcept
-{
-  return claim >> 1;
-}
-
 // Constant-initialised, so it is zero before any instance is constructed and outlives them all.
 constinit GroupTable gProcessGroupTable{};
 
@@ -27,7 +20,7 @@ GroupTable& ProcessGroupTable() noexcept
 
 void GroupSlot::WriteAudioBlock(const MemberState& state) noexcept
 {
-  const uint32_t generation = GenerationOf(claim.load(std::memory_order_acquire));
+  const uint32_t generation = ClaimGeneration(claim.load(std::memory_order_acquire));
   audio.Write(PackMemberState(state, generation));
 }
 
@@ -38,19 +31,8 @@ void GroupSlot::WriteLabelBlock(const TrackLabelBlock& block) noexcept
   name[kLabelNameBytes - 1] = '\0';
   std::memcpy(words.data(), name.data(), kLabelNameBytes);
   words[kLabelColourWord] = block.colour;
-  words[kLabelGenerationWord] = GenerationOf(claim.load(std::memory_order_acquire));
+  words[kLabelGenerationWord] = ClaimGeneration(claim.load(std::memory_order_acquire));
   label.Write(words);
-}
-
-bool GroupSlot::ReadAudioBlock(MemberState& out, uint32_t& generation) const noexcept
-{
-  const uint32_t w = claim.load(std::memory_order_acquire);
-  if ((w & kInUse) == 0) return false;
-  generation = GenerationOf(w);
-  AudioBlockWords words;
-  if (!audio.Read(words) || words[kAudioGenerationWord] != generation) return false;
-  out = UnpackMemberState(words);
-  return true;
 }
 
 bool GroupSlot::ReadLabelBlock(uint32_t generation, TrackLabelBlock& out) const noexcept
@@ -68,11 +50,14 @@ int GroupTable::ClaimSlot() noexcept
   for (int i = 0; i < kGroupSlots; ++i)
   {
     uint32_t w = slots[i].claim.load(std::memory_order_relaxed);
-    if (w & kInUse) continue;
+    if (w & kClaimInUse) continue;
     // One attempt per slot: a lost race means another instance took it.
-    if (slots[i].claim.compare_exchange_strong(w, (w + 2) | kInUse, std::memory_order_acq_rel,
+    if (slots[i].claim.compare_exchange_strong(w, (w + 2) | kClaimInUse, std::memory_order_acq_rel,
                                                std::memory_order_relaxed))
+    {
+      claimed.fetch_or(uint64_t{1} << i, std::memory_order_release);
       return i;
+    }
   }
   return -1;
 }
@@ -80,7 +65,9 @@ int GroupTable::ClaimSlot() noexcept
 void GroupTable::ReleaseSlot(int slot) noexcept
 {
   if (!IsSlotIndex(slot)) return;
-  slots[slot].claim.fetch_and(~kInUse, std::memory_order_release);
+  // The guide first: once the claim word is free another instance may claim the slot and set its bit.
+  claimed.fetch_and(~(uint64_t{1} << slot), std::memory_order_release);
+  slots[slot].claim.fetch_and(~kClaimInUse, std::memory_order_release);
 }
 
 bool GroupTable::ReadMemberState(int slot, MemberState& out, uint32_t& generation) const noexcept

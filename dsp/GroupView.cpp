@@ -25,20 +25,6 @@ void GroupView::ResetTracking(const Tracking& entry) noexcept
   tracking.fill(entry);
 }
 
-bool GroupView::IsAlive(int slot, uint32_t generation, uint64_t tick) noexcept
-{
-  Tracking& entry = tracking[slot];
-  if (entry.generation == generation && entry.lastTick == tick) return now - entry.lastChange <= staleLimit;
-  entry = Tracking{generation, tick, now};
-  return true;
-}
-
-bool GroupView::ReadLiveMember(int slot, MemberState& state, uint32_t& generation) noexcept
-{
-  return table->slots[slot].ReadAudioBlock(state, generation) && state.published &&
-         IsAlive(slot, generation, state.tick);
-}
-
 GroupStrips GroupView::CollectStrips(int group, uint64_t projectKey, int ownSlot, uint64_t& largestRequest,
                                      int& leaderSlot)
 {

@@ -4,6 +4,7 @@
 #include "dsp/MemberState.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,13 +66,16 @@ struct GroupView
   void Attach(GroupTable& t, double periodSeconds, double windowSeconds) noexcept;
   void ResetTracking(const Tracking& entry) noexcept;
 
-  // Audio thread, wait-free: visitor(slot, const MemberState&) for every live, published member.
+  // Audio thread, wait-free: visitor(slot, const MemberState&) for every live, published member, in
+  // ascending slot order. Only the claimed slots are read.
   template <typename Visitor>
   void ForEachMember(Visitor&& visitor) noexcept
   {
     if (table == nullptr) return;
-    for (int slot = 0; slot < kGroupSlots; ++slot)
+    for (uint64_t claimed = table->claimed.load(std::memory_order_acquire); claimed != 0;
+         claimed &= claimed - 1)
     {
+      const int slot = std::countr_zero(claimed);
       MemberState state;
       uint32_t generation = 0;
       if (ReadLiveMember(slot, state, generation)) visitor(slot, state);
@@ -84,8 +88,18 @@ struct GroupView
                             int& leaderSlot);
 
 private:
-  bool ReadLiveMember(int slot, MemberState& state, uint32_t& generation) noexcept;
-  bool IsAlive(int slot, uint32_t generation, uint64_t tick) noexcept;
+  bool ReadLiveMember(int slot, MemberState& state, uint32_t& generation) noexcept
+  {
+    return table->slots[slot].ReadAudioBlock(state, generation) && state.published &&
+           IsAlive(slot, generation, state.tick);
+  }
+  bool IsAlive(int slot, uint32_t generation, uint64_t tick) noexcept
+  {
+    Tracking& entry = tracking[slot];
+    if (entry.generation == generation && entry.lastTick == tick) return now - entry.lastChange <= staleLimit;
+    entry = Tracking{generation, tick, now};
+    return true;
+  }
 };
 
 } // namespace kestrovanmixer::dsp

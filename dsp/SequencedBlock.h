@@ -4,12 +4,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace kestrovanmixer::dsp
 {
 
-// A block of 32-bit words with one writer and any number of lock-free readers, guarded by a
-// sequence counter that is odd while a write is under way.
+// A block of words (32 or 64 bits each) with one writer and any number of lock-free readers,
+// guarded by a 32-bit sequence counter that is odd while a write is under way.
 //
 // Every word is an atomic so that a reader racing the writer is defined behaviour. The writer
 // stores the odd counter, then each data word with release (so no data store can become visible
@@ -17,25 +18,24 @@ namespace kestrovanmixer::dsp
 // each data word with acquire (so its second counter load cannot move before any data load),
 // then compares the counter. On x86-64 every one of these is a plain move. Fences would do the
 // same, but GCC does not support them under ThreadSanitizer.
-template <std::size_t N>
+template <typename Word, std::size_t N>
 struct SequencedBlock
 {
-  using Words = std::array<uint32_t, N>;
-  static_assert(std::atomic<uint32_t>::is_always_lock_free);
+  using Words = std::array<Word, N>;
+  static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<Word>::is_always_lock_free);
 
   // Readers give up after this many torn or busy attempts and skip the block for the pass.
   static constexpr int kReadAttempts = 4;
 
   std::atomic<uint32_t> sequence{0};
-  std::array<std::atomic<uint32_t>, N> words{};
+  std::array<std::atomic<Word>, N> words{};
 
   // Only the block's single writer calls this; wait-free.
   void Write(const Words& data) noexcept
   {
     const uint32_t s = sequence.load(std::memory_order_relaxed);
     sequence.store(s + 1, std::memory_order_relaxed);
-    for (std::size_t i = 0; i < N; ++i)
-      words[i].store(data[i], std::memory_order_release);
+    StoreAll(data, std::make_index_sequence<N>{});
     sequence.store(s + 2, std::memory_order_release);
   }
 
@@ -46,11 +46,23 @@ struct SequencedBlock
     {
       const uint32_t s1 = sequence.load(std::memory_order_acquire);
       if (s1 & 1u) continue;
-      for (std::size_t i = 0; i < N; ++i)
-        out[i] = words[i].load(std::memory_order_acquire);
+      LoadAll(out, std::make_index_sequence<N>{});
       if (sequence.load(std::memory_order_relaxed) == s1) return true;
     }
     return false;
+  }
+
+private:
+  // Every word in order, written out rather than looped, since compilers keep loops over atomics.
+  template <std::size_t... I>
+  void StoreAll(const Words& data, std::index_sequence<I...>) noexcept
+  {
+    (words[I].store(data[I], std::memory_order_release), ...);
+  }
+  template <std::size_t... I>
+  void LoadAll(Words& out, std::index_sequence<I...>) const noexcept
+  {
+    ((out[I] = words[I].load(std::memory_order_acquire)), ...);
   }
 };
 

@@ -1,7 +1,11 @@
 #include "dsp/ToneDetector.h"
 
+#include "dsp/FrameFft.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace kestrovanmixer::dsp
@@ -9,9 +13,10 @@ namespace kestrovanmixer::dsp
 namespace
 {
 
-constexpr float kTwoPi = 6.2831855f; // 2 pi rounded to single precision
 constexpr double kTinyPower = 1e-30; // keeps the dB ratios finite for empty bins
-constexpr float kNoNeighbourDb = -1000.0f;
+// A candidate's power ratio may fall this much short of the threshold's: 0.0043 dB, far more than the
+// rounding of a ratio (1e-16) and of its single-precision logarithm (1e-5 dB) can make up.
+constexpr double kCandidateMargin = 0.999;
 
 // The value at `position` of the first `count` values in ascending order, found by selection. Reorders them.
 template <typename T>
@@ -19,6 +24,25 @@ T NthSmallest(T* values, std::size_t count, std::size_t position) noexcept
 {
   std::nth_element(values, values + position, values + count);
   return values[position];
+}
+
+// How many of values[0..n) stand above x, two at a time. A NaN does not: it only sends a bin on to its
+// exact median.
+std::uint64_t CountAbove(const double* values, std::uint64_t n, double x) noexcept
+{
+  using Double2 = double __attribute__((vector_size(16)));
+  const Double2 limit = {x, x};
+  decltype(limit < limit) above = {0, 0}; // each lane counts down by one (a true comparison is -1)
+  std::uint64_t i = 0;
+  for (; i + 2 <= n; i += 2)
+  {
+    Double2 v;
+    std::memcpy(&v, values + i, sizeof v);
+    above += limit < v;
+  }
+  std::uint64_t count = static_cast<std::uint64_t>(-(above[0] + above[1]));
+  if (i < n && x < values[i]) ++count;
+  return count;
 }
 
 // 10 log10 of a power ratio: the ratio is formed in double, the logarithm taken in single precision.
@@ -32,20 +56,7 @@ float RatioDb(double numerator, double denominator) noexcept
 
 ToneDetector::ToneDetector()
 {
-  constexpr std::uint64_t kBits = 11; // log2(kFrameSize)
-  for (std::uint64_t i = 0; i < kFrameSize; ++i)
-  {
-    std::uint64_t reversed = 0;
-    for (std::uint64_t bit = 0; bit < kBits; ++bit)
-      reversed |= ((i >> bit) & 1u) << (kBits - 1 - bit);
-    bitReverse[i] = static_cast<std::uint16_t>(reversed);
-  }
-  for (std::size_t j = 0; j < kFrameSize / 2; ++j)
-  {
-    const float angle = static_cast<float>(j) * -kTwoPi * (1.0f / static_cast<float>(kFrameSize));
-    cosTable[j] = std::cos(angle);
-    sinTable[j] = std::sin(angle);
-  }
+  FrameFft::Shared();
   Configure(ToneDetectorConfig{});
 }
 
@@ -54,8 +65,10 @@ void ToneDetector::Configure(const ToneDetectorConfig& newConfig)
   const ToneDetectorConfig& c = newConfig;
   if (!std::isfinite(c.sampleRate) || c.sampleRate <= 0.0f)
     throw std::invalid_argument("detector sample rate must be positive");
+  const int stages = ToneDecimationStages(c.sampleRate);
+  const float rate = c.sampleRate / static_cast<float>(1 << stages); // exact: a power of two
   if (!std::isfinite(c.lowHz) || !std::isfinite(c.highHz) || c.lowHz <= 0.0f || c.lowHz >= c.highHz ||
-      c.highHz > 0.5f * c.sampleRate)
+      c.highHz > 0.5f * rate)
     throw std::invalid_argument("detector frequency range is invalid");
   if (c.hop == 0 || c.hop > kFrameSize) throw std::invalid_argument("detector hop is outside the window");
   // Subtracting after the comparison keeps guardBins + 64 from wrapping around.
@@ -70,24 +83,29 @@ void ToneDetector::Configure(const ToneDetectorConfig& newConfig)
     throw std::invalid_argument("detector sustained persistence must not be shorter than its growing one");
 
   config = c;
-  const float scale = static_cast<float>(kFrameSize) / config.sampleRate;
+  decimationStages = stages;
+  analysisRate = rate;
+  candidateScale =
+      std::isfinite(config.minProminenceDb)
+          ? 1.0 / (std::pow(10.0, static_cast<double>(config.minProminenceDb) / 10.0) * kCandidateMargin)
+          : std::numeric_limits<double>::infinity();
+  const float scale = static_cast<float>(kFrameSize) / analysisRate;
   binLo = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(scale * config.lowHz)));
   binHi = std::min<std::uint64_t>(kMaxBin, static_cast<std::uint64_t>(std::floor(scale * config.highHz)));
   // binLo + 2 * guardBins >= binHi, written so that a huge guardBins cannot wrap around.
   if (binHi <= binLo || config.guardBins >= (binHi - binLo + 1) / 2)
     throw std::invalid_argument("detector range is too narrow for its neighbourhood");
 
-  for (std::size_t i = 0; i < kFrameSize; ++i)
-    window[i] = 0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(i) / static_cast<float>(kFrameSize - 1));
   Reset();
 }
 
 void ToneDetector::Reset() noexcept
 {
+  for (HalfBandDecimator& decimator : decimators)
+    decimator.Reset();
   ring.fill(0.0f);
   power.fill(0.0);
   smoothedPower.fill(0.0);
-  frame.fill(0.0f);
   writePos = 0;
   filled = 0;
   hopCounter = 0;
@@ -95,7 +113,6 @@ void ToneDetector::Reset() noexcept
   frameRms = 0.0f;
   frameReady = false;
   hopRemaining = 0;
-  sortedValid = false;
   runLength = 0;
   onsetCount = 0;
   smoothedPitch = 0.0f;
@@ -105,89 +122,67 @@ void ToneDetector::Reset() noexcept
   smoothedValid = false;
 }
 
-void ToneDetector::PushSample(float x) noexcept
+bool ToneDetector::Decimate(float& x) noexcept
 {
-  if (!std::isfinite(x)) return;
-  ring[writePos] = x;
-  writePos = (writePos + 1) % kFrameSize;
-  if (filled < kFrameSize) ++filled;
-  ++hopCounter;
-  if (filled == kFrameSize)
-  {
-    if (phaseDelay > 0)
-      --phaseDelay;
-    else if (hopCounter >= config.hop)
-    {
-      hopCounter = 0;
-      AnalyseFrame();
-    }
-  }
-  if (!frameReady) return;
-  // An even share of the bins per sample, so that the last sample of the hop completes them.
+  for (int stage = 0; stage < decimationStages; ++stage)
+    if (!decimators[static_cast<std::size_t>(stage)].Push(x, x)) return false;
+  return true;
+}
+
+void ToneDetector::ContinueProminence() noexcept
+{
+  // The share of the bins that this point of the hop calls for, so that the decision finds most done.
   const std::uint64_t binCount = binHi - binLo + 1;
   UpdateProminence(binLo +
                    binCount * (config.hop - hopRemaining + 1) / std::max<std::uint64_t>(config.hop - 1, 1));
-  if (hopRemaining > 0)
-  {
-    --hopRemaining;
-    if (hopRemaining > 0) return;
-  }
+}
+
+void ToneDetector::FinishFrame() noexcept
+{
+  hopRemaining = 0;
   frameReady = false;
   DecideFrame();
 }
 
+// The frame's samples oldest first, windowed, go into the transform in bit-reversed order; the sum of their
+// squares runs alongside, in the same order as ever.
 void ToneDetector::AnalyseFrame() noexcept
 {
+  const FrameFft& fft = FrameFft::Shared();
+  FrameFft::Buffers data;
   double sumSquares = 0.0;
   for (std::size_t i = 0; i < kFrameSize; ++i)
   {
     const float s = ring[(writePos + i) % kFrameSize];
-    frame[i] = s * window[i];
     sumSquares += static_cast<double>(s) * static_cast<double>(s);
+    const std::size_t j = fft.bitReverse[i];
+    data.re[i] = ring[(writePos + j) % kFrameSize] * fft.window[j];
+    data.im[i] = 0.0f;
   }
   frameRms = static_cast<float>(std::sqrt(sumSquares / static_cast<double>(kFrameSize)));
-  for (std::size_t i = 0; i < kFrameSize; ++i)
-  {
-    fftRe[i] = frame[bitReverse[i]];
-    fftIm[i] = 0.0f;
-  }
-  Fft();
-  std::copy_n(fftRe.begin(), kBinCount, spectrumRe.begin());
-  std::copy_n(fftIm.begin(), kBinCount, spectrumIm.begin());
+  fft.Transform(data, binHi);
   for (std::uint64_t k = binLo; k <= binHi; ++k)
   {
-    const double re = spectrumRe[k];
-    const double im = spectrumIm[k];
+    const double re = data.re[k];
+    const double im = data.im[k];
     power[k] = re * re + im * im;
   }
   hopRemaining = config.hop;
-  nextProminenceBin = binLo;
-  sortedValid = false;
+  StartProminence();
   frameReady = true;
 }
 
-// Radix-2 decimation in time on bit-reversed input, unscaled: X[k] = sum x[n] e^(-2 pi i n k / 2048).
-void ToneDetector::Fft() noexcept
+void ToneDetector::StartProminence() noexcept
 {
-  for (std::size_t half = 1; half < kFrameSize; half *= 2)
+  nextProminenceBin = binLo;
+  peakBin = binLo;
+  peakProminenceDb = kNoProminenceDb;
+  // Each block's smallest power, of the analysed bins in it; a NaN counts as the smallest of all.
+  blockMinima.fill(std::numeric_limits<double>::infinity());
+  for (std::uint64_t k = binLo; k <= binHi; ++k)
   {
-    const std::size_t twiddleStride = (kFrameSize / 2) / half;
-    for (std::size_t block = 0; block < kFrameSize; block += 2 * half)
-    {
-      for (std::size_t k = 0; k < half; ++k)
-      {
-        const float wr = cosTable[k * twiddleStride];
-        const float wi = sinTable[k * twiddleStride];
-        const std::size_t upper = block + k;
-        const std::size_t lower = upper + half;
-        const float tr = wr * fftRe[lower] - wi * fftIm[lower];
-        const float ti = wr * fftIm[lower] + wi * fftRe[lower];
-        fftRe[lower] = fftRe[upper] - tr;
-        fftIm[lower] = fftIm[upper] - ti;
-        fftRe[upper] = fftRe[upper] + tr;
-        fftIm[upper] = fftIm[upper] + ti;
-      }
-    }
+    double& smallest = blockMinima[k / kMinimumBlock];
+    smallest = std::isnan(power[k]) ? -std::numeric_limits<double>::infinity() : std::min(smallest, power[k]);
   }
 }
 
@@ -196,82 +191,79 @@ void ToneDetector::UpdateProminence(std::uint64_t upToBin) noexcept
   const std::uint64_t end = std::min(upToBin, binHi + 1);
   for (; nextProminenceBin < end; ++nextProminenceBin)
   {
-    const std::uint64_t k = nextProminenceBin;
-    SortNeighbourhood(k);
-    prominenceDb[k] =
-        sortedCount == 0 ? kNoNeighbourDb : RatioDb(power[k], sortedNeighbours[sortedCount / 2]);
+    const float prominence = ProminenceDb(nextProminenceBin);
+    if (prominence > peakProminenceDb) // strictly larger: the lowest bin wins a tie
+    {
+      peakProminenceDb = prominence;
+      peakBin = nextProminenceBin;
+    }
   }
 }
 
-// The neighbours of bin k are the bins at distances guardBins + 1 to neighbourBins on either side that lie in
-// the analysed range. Bins are visited in ascending order within a frame, so moving from k - 1 to k drops at
-// most one bin on each side and adds at most one: the sorted neighbourhood is kept up to date that way, and
-// its median is the same value a selection over the whole neighbourhood would find.
-void ToneDetector::SortNeighbourhood(std::uint64_t k) noexcept
+bool ToneDetector::AllAbove(std::uint64_t first, std::uint64_t last, double x) const noexcept
+{
+  const std::uint64_t firstBlock = first / kMinimumBlock;
+  const std::uint64_t lastBlock = last / kMinimumBlock;
+  double smallest = blockMinima[firstBlock];
+  for (std::uint64_t b = firstBlock + 1; b <= lastBlock; ++b)
+    smallest = std::min(smallest, blockMinima[b]);
+  return x < smallest;
+}
+
+// The neighbours of bin k are the bins at distances guardBins + 1 to neighbourBins on either side that lie
+// in the analysed range: two runs of adjacent bins. The median is the value at position count / 2 of them in
+// ascending order.
+//
+// Only the frame's peak is ever read, and it matters only when its prominence reaches minProminenceDb: a
+// frame whose peak falls short is not prominent, and its peak bin is then read by nothing that lasts (the
+// run ends, and the smoothed pitch it sets is replaced unread when the next run starts). So a bin that
+// provably falls short is passed over without its median. With x = max(power[k], tiny) * candidateScale,
+// its median stands above x when fewer than count / 2 + 1 neighbours are at most x; its power ratio is then
+// below candidateRatio, 0.0043 dB short of the threshold, which the rounding of the ratio and of its
+// logarithm cannot make up. A bin that does reach the threshold always passes, so the peak is exactly the
+// one all the medians would give whenever it counts. The count needs no ordering; the few bins that pass
+// it get the exact median by selection.
+float ToneDetector::ProminenceDb(std::uint64_t k) const noexcept
 {
   const std::uint64_t inner = config.guardBins + 1;
   const std::uint64_t outer = config.neighbourBins;
-  if (sortedValid && sortedBin + 1 == k)
-  {
-    // Removals first, so that neither side ever holds more than its share of the buffer.
-    if (k >= binLo + outer + 1) // k - 1 - outer >= binLo, without wrapping below zero
-      RemoveNeighbour(power[k - 1 - outer]);
-    if (k >= binLo + inner) InsertNeighbour(power[k - inner]);
-    if (k + inner - 1 <= binHi) RemoveNeighbour(power[k + inner - 1]);
-    if (k + outer <= binHi) InsertNeighbour(power[k + outer]);
-  }
-  else
-  {
-    sortedCount = 0;
-    for (std::uint64_t d = inner; d <= outer; ++d)
-    {
-      if (k >= binLo + d) // k - d >= binLo, without wrapping below zero
-        sortedNeighbours[sortedCount++] = power[k - d];
-      if (k + d <= binHi) sortedNeighbours[sortedCount++] = power[k + d];
-    }
-    std::sort(sortedNeighbours.begin(), sortedNeighbours.begin() + static_cast<std::ptrdiff_t>(sortedCount));
-  }
-  sortedBin = k;
-  sortedValid = true;
-}
+  // [leftFirst, leftLast] and [rightFirst, rightLast], written so that nothing wraps below zero.
+  const std::uint64_t leftFirst = k >= binLo + outer ? k - outer : binLo;
+  const std::uint64_t leftLast = k >= binLo + inner ? k - inner : binLo - 1;
+  const std::uint64_t rightFirst = k + inner;
+  const std::uint64_t rightLast = std::min(k + outer, binHi);
+  const std::uint64_t leftCount = leftLast + 1 > leftFirst ? leftLast + 1 - leftFirst : 0;
+  const std::uint64_t rightCount = rightLast + 1 > rightFirst ? rightLast + 1 - rightFirst : 0;
+  const std::uint64_t count = leftCount + rightCount;
+  if (count == 0) return kNoProminenceDb;
 
-void ToneDetector::InsertNeighbour(double value) noexcept
-{
-  if (sortedCount == kMaxNeighbours) return;
-  const auto first = sortedNeighbours.begin();
-  const auto last = first + static_cast<std::ptrdiff_t>(sortedCount);
-  const auto at = std::upper_bound(first, last, value);
-  std::move_backward(at, last, last + 1);
-  *at = value;
-  ++sortedCount;
-}
+  const double p = std::max(power[k], kTinyPower);
+  const double x = p * candidateScale;
+  // max(power, tiny) <= x, the clamp the ratio below applies, in one comparison each.
+  if (!(x >= kTinyPower)) return kNoProminenceDb;
+  // More than this many neighbours above x put the median above it. Either side alone has more than that
+  // many (away from the range's edges); for most bins every bin of the blocks that hold one side stands
+  // above x, which a few blocks' minima show. Otherwise the neighbours are counted.
+  const std::uint64_t allowedAbove = count - (count / 2 + 1);
+  if ((leftCount > allowedAbove && AllAbove(leftFirst, leftLast, x)) ||
+      (rightCount > allowedAbove && AllAbove(rightFirst, rightLast, x)))
+    return kNoProminenceDb;
+  const std::uint64_t leftAbove = CountAbove(&power[leftFirst], leftCount, x);
+  if (leftAbove > allowedAbove || leftAbove + CountAbove(&power[rightFirst], rightCount, x) > allowedAbove)
+    return kNoProminenceDb;
 
-void ToneDetector::RemoveNeighbour(double value) noexcept
-{
-  if (sortedCount == 0) return;
-  const auto first = sortedNeighbours.begin();
-  const auto last = first + static_cast<std::ptrdiff_t>(sortedCount);
-  // The value is always present; only a NaN power (an overflowed transform) could miss, and then the last
-  // entry goes, which keeps the count right.
-  const auto at = std::min(std::lower_bound(first, last, value), last - 1);
-  std::move(at + 1, last, at);
-  --sortedCount;
+  std::array<double, kMaxNeighbours> neighbours{};
+  std::copy_n(power.begin() + static_cast<std::ptrdiff_t>(leftFirst), leftCount, neighbours.begin());
+  std::copy_n(power.begin() + static_cast<std::ptrdiff_t>(rightFirst), rightCount,
+              neighbours.begin() + static_cast<std::ptrdiff_t>(leftCount));
+  return RatioDb(power[k], NthSmallest(neighbours.data(), count, count / 2));
 }
 
 void ToneDetector::DecideFrame() noexcept
 {
   UpdateProminence(binHi + 1);
-
-  std::uint64_t kp = binLo;
-  float peakDb = kNoNeighbourDb;
-  for (std::uint64_t k = binLo; k <= binHi; ++k)
-  {
-    if (prominenceDb[k] > peakDb) // strictly larger: the lowest bin wins a tie
-    {
-      peakDb = prominenceDb[k];
-      kp = k;
-    }
-  }
+  const std::uint64_t kp = peakBin;
+  const float peakDb = peakProminenceDb;
   const float overSmoothedDb = smoothedValid ? RatioDb(power[kp], smoothedPower[kp]) : 0.0f;
   const bool loud = frameRms >= config.minFrameRms;
   const bool prominent = peakDb >= config.minProminenceDb;
@@ -397,7 +389,7 @@ bool ToneDetector::HasHarmonicSupport(std::uint64_t k) const noexcept
 
 bool ToneDetector::CheckPitchTrack(std::uint64_t k) const noexcept
 {
-  const float frequencyHz = static_cast<float>(k) * config.sampleRate / static_cast<float>(kFrameSize);
+  const float frequencyHz = static_cast<float>(k) * analysisRate / static_cast<float>(kFrameSize);
   if (frequencyHz < config.trackLowHz || frequencyHz >= config.trackHighHz) return true;
   const std::uint64_t n = std::min<std::uint64_t>(config.trackFrames, kHistorySize);
   if (runLength < n + 1) return false;
@@ -425,12 +417,25 @@ bool ToneDetector::CheckPitchTrack(std::uint64_t k) const noexcept
   return config.pitchTrackMode != 0 ? (steady || pure) : (steady && pure);
 }
 
+int ToneDecimationStages(double sampleRate) noexcept
+{
+  int stages = 0;
+  for (; stages < kMaxToneDecimationStages && sampleRate > kToneAnalysisMaxRate; ++stages)
+    sampleRate *= 0.5;
+  return stages;
+}
+
+double ToneAnalysisRate(double sampleRate) noexcept
+{
+  return sampleRate / (1 << ToneDecimationStages(sampleRate));
+}
+
 ToneDetectorConfig ToneConfigForSlot(double sampleRate, int slot)
 {
   ToneDetectorConfig config;
   config.sampleRate = static_cast<float>(sampleRate);
   config.phase = static_cast<std::uint64_t>(slot % 16) * (config.hop / 16);
-  config.highHz = static_cast<float>(std::min<double>(config.highHz, 0.45 * sampleRate));
+  config.highHz = static_cast<float>(std::min<double>(config.highHz, 0.45 * ToneAnalysisRate(sampleRate)));
   config.lowHz = std::min(config.lowHz, 0.5f * config.highHz);
   return config;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -23,9 +25,12 @@ MemberState Scoring(float score)
   return m;
 }
 
-// The share as the member in `self` sees it, the members given in slot order 0, 1, ...
-GroupShareResult ShareOf(const std::vector<MemberState>& members, int self)
+// The share as the member in `self` sees it, the members given in slot order 0, 1, ... each with what it
+// prepares for its readers.
+GroupShareResult ShareOf(std::vector<MemberState> members, int self)
 {
+  for (MemberState& m : members)
+    PrepareForReaders(m);
   GroupShareScan scan(members[self], self);
   for (int slot = 0; slot < static_cast<int>(members.size()); ++slot)
     scan.AddMember(slot, members[slot]);
@@ -212,6 +217,8 @@ TEST(GroupShare, QuietFloorsUseTheMedianFloorDistance)
       {{0, 50, 50}, false},
       {{0, 4, 7.9f, 50}, true}, // mean of 4 and 7.9
       {{0, 4.1f, 7.9f, 50}, false},
+      {{0, 1, 5.9f, 50}, true}, // both middle values below
+      {{0, 6, 7, 8}, false},    // both middle values at or above
   };
   for (const Case& c : cases)
   {
@@ -241,4 +248,67 @@ TEST(GroupShare, NonFiniteMembersAreLeftOutAndAnEmptyListIsNeutral)
   EXPECT_EQ(none.shareDb, 0.0f);
   EXPECT_EQ(none.releaseDb, 0.0f);
   EXPECT_EQ(none.leaderSlot, -1);
+}
+
+// Most members of a group are held at -Range: their share comes from the published score powers without a
+// power function per member. It must be what the exact sum gives to the bit, also a hair either side of
+// -Range, and with a member whose published power is missing (a lower bound, so the exact sum decides).
+TEST(GroupShare, TheShareIsThatOfTheExactSumAlsoAtTheEdgeOfRange)
+{
+  // The share by definition: -10 log10 of the sum of the score differences' powers, in slot order.
+  const auto exactShareDb = [](const std::vector<MemberState>& members, int self, float range)
+  {
+    double sum = 0.0;
+    for (int slot = 0; slot < static_cast<int>(members.size()); ++slot)
+    {
+      const float score = slot == self ? ScoreDb(members[slot]) : PenalisedScoreDb(members[slot]);
+      sum += std::pow(10.0, 0.1 * (double{score} - double{ScoreDb(members[self])}));
+    }
+    return std::clamp(static_cast<float>(-10.0 * std::log10(sum)), -range, 0.0f);
+  };
+  int atRange = 0;
+  int aboveRange = 0;
+  for (const float range : {0.0f, 3.0f, 10.0f, 30.0f})
+  {
+    for (const int others : {1, 7, 62})
+    {
+      // Equal others whose summed power puts the share right at -Range: 10^(R/10) = 1 + others 10^(s/10).
+      // Their scores step across it, from well past -Range (where the published powers decide) through the
+      // margin of that decision to a hair either side of the edge.
+      const float edge = static_cast<float>(10.0 * std::log10((std::pow(10.0, range / 10.0) - 1.0) / others));
+      std::vector<float> scores;
+      for (const float offset : {-1.0f, -0.01f, -0.001f, -0.0005f, -0.0004f, -0.0003f, 0.001f, 1.0f})
+        scores.push_back(edge - offset);
+      float near = edge;
+      for (int step = 0; step < 8; ++step)
+        near = std::nextafter(near, -1000.0f);
+      for (int step = 0; step < 16; ++step, near = std::nextafter(near, 1000.0f))
+        scores.push_back(near);
+      for (const float score : scores)
+      {
+        SCOPED_TRACE(testing::Message() << "range " << range << ", " << others << " others at " << score);
+        std::vector<MemberState> members{Scoring(0)};
+        for (int i = 0; i < others; ++i)
+          members.push_back(Scoring(score));
+        for (MemberState& m : members)
+          m.range = range;
+        const GroupShareResult r = ShareOf(members, 0);
+        const float expected = exactShareDb(members, 0, range);
+        ASSERT_EQ(std::bit_cast<uint32_t>(r.shareDb), std::bit_cast<uint32_t>(expected));
+        (r.shareDb == -range ? atRange : aboveRange) += 1;
+      }
+    }
+  }
+  EXPECT_GT(atRange, 20);
+  EXPECT_GT(aboveRange, 20);
+
+  // Far past -Range, but one member published no power: the exact sum still gives -Range.
+  std::vector<MemberState> members{Scoring(0), Scoring(30), Scoring(30)};
+  for (MemberState& m : members)
+    PrepareForReaders(m);
+  members[2].scorePower = 0.0f;
+  GroupShareScan scan(members[0], 0);
+  for (int slot = 0; slot < 3; ++slot)
+    scan.AddMember(slot, members[slot]);
+  EXPECT_EQ(scan.Finish().shareDb, -10.0f);
 }

@@ -1,11 +1,13 @@
 // Configuration, framing, transform and the per-frame rules of the tone detector. The rules are shown on
 // spectra set directly into the detector, where audio would blur what each rule does.
 
+#include "dsp/FrameFft.h"
 #include "dsp/ToneDetector.h"
 #include "tone_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <complex>
 #include <limits>
 #include <stdexcept>
@@ -131,46 +133,77 @@ TEST(ToneDetectorConfigure, ARejectedRecordLeavesTheDetectorAsItWas)
   EXPECT_THROW(detector.Configure(bad), std::invalid_argument);
   EXPECT_EQ(detector.config.sampleRate, 96000.0f);
   EXPECT_EQ(detector.config.phase, 160u);
-  EXPECT_EQ(detector.binLo, 2u);
-  EXPECT_EQ(detector.binHi, 256u);
+  EXPECT_EQ(detector.decimationStages, 1);
+  EXPECT_EQ(detector.analysisRate, 48000.0f);
+  EXPECT_EQ(detector.binLo, 4u);
+  EXPECT_EQ(detector.binHi, 512u);
 }
 
-TEST(ToneDetectorConfigure, DerivesTheAnalysedBinsFromTheRate)
+// Above 50 kHz the stream is halved until it is at most 50 kHz, and the bins are those of the analysed rate:
+// the rates of the 44.1 and 48 kHz families get the bins of those two.
+TEST(ToneDetectorConfigure, DerivesTheAnalysedRateAndBinsFromTheRate)
 {
   struct Case
   {
     double sampleRate;
+    int stages;
     std::uint64_t binLo, binHi;
   };
   // At 16 kHz the core lowers the upper edge to 7200 Hz.
-  for (const Case c : {Case{48000, 4, 512}, Case{44100, 4, 557}, Case{96000, 2, 256}, Case{192000, 1, 128},
-                       Case{16000, 11, 921}})
+  for (const Case c : {Case{48000, 0, 4, 512}, Case{44100, 0, 4, 557}, Case{88200, 1, 4, 557},
+                       Case{96000, 1, 4, 512}, Case{176400, 2, 4, 557}, Case{192000, 2, 4, 512},
+                       Case{384000, 3, 4, 512}, Case{50000, 0, 4, 491}, Case{16000, 0, 11, 921}})
   {
     SCOPED_TRACE(c.sampleRate);
     ToneDetector detector;
     detector.Configure(ToneConfigForSlot(c.sampleRate, 0));
+    EXPECT_EQ(detector.decimationStages, c.stages);
+    EXPECT_EQ(detector.analysisRate, static_cast<float>(c.sampleRate / (1 << c.stages)));
     EXPECT_EQ(detector.binLo, c.binLo);
     EXPECT_EQ(detector.binHi, c.binHi);
   }
 }
 
-TEST(ToneDetectorFft, MatchesTheDiscreteFourierTransform)
+TEST(FrameFft, MatchesTheDiscreteFourierTransformUpToTheLastBinAsked)
 {
-  ToneDetector detector;
+  const FrameFft& fft = FrameFft::Shared();
   std::mt19937 generator(7);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-  std::array<float, ToneDetector::kFrameSize> input{};
+  std::array<float, FrameFft::kSize> input{};
   for (float& x : input)
     x = uniform(generator);
+  FrameFft::Buffers data;
   for (std::size_t i = 0; i < input.size(); ++i)
   {
-    detector.fftRe[i] = input[detector.bitReverse[i]];
-    detector.fftIm[i] = 0.0f;
+    data.re[i] = input[fft.bitReverse[i]];
+    data.im[i] = 0.0f;
   }
-  detector.Fft();
+  FrameFft::Buffers scalar = data;
+  fft.Transform(data, 1023);
 
-  constexpr std::size_t n = ToneDetector::kFrameSize;
-  for (const std::size_t k : {0u, 1u, 5u, 100u, 511u, 512u, 1023u, 1024u, 1500u, 2047u})
+  // Butterflies one at a time with the same twiddles give the same bits: the order of a stage's
+  // butterflies does not matter, and each does the same operations.
+  for (std::size_t half = 1; half < FrameFft::kSize; half *= 2)
+    for (std::size_t block = 0; block < FrameFft::kSize; block += 2 * half)
+      for (std::size_t k = 0; k < half; ++k)
+      {
+        const float wr = fft.twiddleRe[half + k], wi = fft.twiddleIm[half + k];
+        const std::size_t upper = block + k, lower = upper + half;
+        const float tr = wr * scalar.re[lower] - wi * scalar.im[lower];
+        const float ti = wr * scalar.im[lower] + wi * scalar.re[lower];
+        scalar.re[lower] = scalar.re[upper] - tr;
+        scalar.im[lower] = scalar.im[upper] - ti;
+        scalar.re[upper] = scalar.re[upper] + tr;
+        scalar.im[upper] = scalar.im[upper] + ti;
+      }
+  for (std::size_t k = 0; k < FrameFft::kSize / 2; ++k)
+  {
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(data.re[k]), std::bit_cast<std::uint32_t>(scalar.re[k])) << k;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(data.im[k]), std::bit_cast<std::uint32_t>(scalar.im[k])) << k;
+  }
+
+  constexpr std::size_t n = FrameFft::kSize;
+  for (const std::size_t k : {0u, 1u, 2u, 3u, 5u, 100u, 511u, 512u, 1022u, 1023u})
   {
     std::complex<double> expected = 0.0;
     for (std::size_t t = 0; t < n; ++t)
@@ -178,8 +211,8 @@ TEST(ToneDetectorFft, MatchesTheDiscreteFourierTransform)
           static_cast<double>(input[t]) * std::polar(1.0, -tone_test::kTwoPi * double(t * k % n) / double(n));
     SCOPED_TRACE(k);
     // Single-precision butterflies over 11 stages on values of size about sqrt(2048).
-    EXPECT_NEAR(detector.fftRe[k], expected.real(), 2e-3);
-    EXPECT_NEAR(detector.fftIm[k], expected.imag(), 2e-3);
+    EXPECT_NEAR(data.re[k], expected.real(), 2e-3);
+    EXPECT_NEAR(data.im[k], expected.imag(), 2e-3);
   }
 }
 
@@ -281,7 +314,7 @@ protected:
   {
     SetSpectrum(bins);
     detector.frameRms = rms;
-    detector.nextProminenceBin = detector.binLo;
+    detector.StartProminence();
     detector.DecideFrame();
   }
 
@@ -498,16 +531,18 @@ TEST_F(InjectedSpectrum, ProminenceAtTheRangeEdgeUsesOnlyBinsInside)
   SetSpectrum({{512, kStrong}});
   // Bins above the range are never analysed; were they read, they would lift the median to 1.
   std::fill(detector.power.begin() + 513, detector.power.end(), 1.0);
-  detector.nextProminenceBin = detector.binLo;
+  detector.StartProminence();
   detector.UpdateProminence(detector.binHi + 1);
-  EXPECT_FLOAT_EQ(detector.prominenceDb[512], 70.0f);
-  EXPECT_FLOAT_EQ(detector.prominenceDb[4], 0.0f);
+  EXPECT_EQ(detector.peakBin, 512u);
+  EXPECT_FLOAT_EQ(detector.peakProminenceDb, 70.0f);
   EXPECT_EQ(detector.nextProminenceBin, 513u);
 }
 
-// The prominence work is done a few bins at a time over the hop; the result must not depend on how it is cut
-// up, and the median must be exactly that of each bin's neighbours, ties and range edges included.
-TEST_F(InjectedSpectrum, ProminenceIsThePowerOverTheMedianOfTheNeighbours)
+// The prominence work is done a few bins at a time over the hop, and only bins that can reach the threshold
+// get their median. Whenever the frame's peak reaches the threshold it must be exactly the bin, and the
+// prominence, that the median of every bin's neighbours gives (the lowest bin of equals), however the work is
+// cut up; otherwise it must fall short too. Ties and range edges included.
+TEST_F(InjectedSpectrum, ThePeakIsTheMostProminentBinByTheMediansOfItsNeighbours)
 {
   std::mt19937 generator(3);
   std::uniform_int_distribution<int> level(0, 40); // coarse levels, so that ties are common
@@ -517,48 +552,82 @@ TEST_F(InjectedSpectrum, ProminenceIsThePowerOverTheMedianOfTheNeighbours)
     double sampleRate;
     std::uint64_t guardBins, neighbourBins;
   };
+  int prominentFrames = 0;
+  int shortFrames = 0;
   for (const Case c :
        {Case{48000, 3, 24}, Case{192000, 3, 24}, Case{44100, 0, 64}, Case{96000, 10, 11}, Case{48000, 1, 65}})
   {
-    SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, guard " << c.guardBins << ", outer "
-                                    << c.neighbourBins);
-    ToneDetectorConfig config;
-    config.guardBins = c.guardBins;
-    config.neighbourBins = c.neighbourBins;
-    Configure(c.sampleRate, config);
-    for (std::uint64_t k = detector.binLo; k <= detector.binHi; ++k)
-      detector.power[k] = std::pow(10.0, level(generator) / 4.0) * 1e-6;
-    detector.nextProminenceBin = detector.binLo;
-    while (detector.nextProminenceBin <= detector.binHi)
-      detector.UpdateProminence(detector.nextProminenceBin + chunk(generator));
-
-    for (std::uint64_t k = detector.binLo; k <= detector.binHi; ++k)
+    // These levels make peaks of 45 to 95 dB, so the higher thresholds leave many frames short.
+    for (const float threshold : {-1000.0f, 0.0f, 45.0f, 55.0f, 60.0f, 70.0f})
     {
-      std::vector<double> neighbours;
-      for (std::uint64_t j = detector.binLo; j <= detector.binHi; ++j)
+      SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, guard " << c.guardBins << ", outer "
+                                      << c.neighbourBins << ", threshold " << threshold);
+      ToneDetectorConfig config;
+      config.guardBins = c.guardBins;
+      config.neighbourBins = c.neighbourBins;
+      config.minProminenceDb = threshold;
+      Configure(c.sampleRate, config);
+      for (int frame = 0; frame < 20; ++frame)
       {
-        const std::uint64_t distance = j > k ? j - k : k - j;
-        if (distance > c.guardBins && distance <= c.neighbourBins) neighbours.push_back(detector.power[j]);
+        for (std::uint64_t k = detector.binLo; k <= detector.binHi; ++k)
+          detector.power[k] = std::pow(10.0, level(generator) / 4.0) * 1e-6;
+        detector.StartProminence();
+        while (detector.nextProminenceBin <= detector.binHi)
+          detector.UpdateProminence(detector.nextProminenceBin + chunk(generator));
+
+        std::uint64_t peak = detector.binLo;
+        float peakDb = ToneDetector::kNoProminenceDb;
+        for (std::uint64_t k = detector.binLo; k <= detector.binHi; ++k)
+        {
+          std::vector<double> neighbours;
+          for (std::uint64_t j = detector.binLo; j <= detector.binHi; ++j)
+          {
+            const std::uint64_t distance = j > k ? j - k : k - j;
+            if (distance > c.guardBins && distance <= c.neighbourBins)
+              neighbours.push_back(detector.power[j]);
+          }
+          std::sort(neighbours.begin(), neighbours.end());
+          const double median = neighbours[neighbours.size() / 2];
+          const float prominence = 10.0f * std::log10(static_cast<float>(detector.power[k] / median));
+          if (prominence > peakDb)
+          {
+            peakDb = prominence;
+            peak = k;
+          }
+        }
+        if (peakDb >= threshold)
+        {
+          ++prominentFrames;
+          ASSERT_EQ(detector.peakBin, peak);
+          ASSERT_EQ(detector.peakProminenceDb, peakDb);
+        }
+        else
+        {
+          ++shortFrames;
+          ASSERT_LT(detector.peakProminenceDb, threshold);
+        }
       }
-      std::sort(neighbours.begin(), neighbours.end());
-      const double median = neighbours[neighbours.size() / 2];
-      ASSERT_EQ(detector.prominenceDb[k], 10.0f * std::log10(static_cast<float>(detector.power[k] / median)))
-          << "bin " << k;
     }
   }
+  // Both outcomes were seen often.
+  EXPECT_GT(prominentFrames, 50);
+  EXPECT_GT(shortFrames, 50);
 }
 
-// At 192 kHz the range starts at bin 1, so the searches around low bins reach below bin 0 if their
-// subtractions wrap around.
+// With a lower edge of 10 Hz the range starts at bin 1, so the searches around low bins reach below bin 0 if
+// their subtractions wrap around.
 TEST_F(InjectedSpectrum, SearchesNearBinZeroStayInsideTheSpectrum)
 {
-  Configure(192000.0, {}); // bins 1 to 128
+  ToneDetectorConfig lowEdge;
+  lowEdge.lowHz = 10.0f;
+  Configure(48000.0, lowEdge); // bins 1 to 512
+  ASSERT_EQ(detector.binLo, 1u);
   SetSpectrum({{1, 5.0}, {3, 7.0}});
   EXPECT_EQ(detector.MaxPowerNear(0), 5.0);
   EXPECT_EQ(detector.MaxPowerNear(1), 7.0);
   EXPECT_EQ(detector.MaxPowerNear(2), 7.0);
-  EXPECT_EQ(detector.MaxPowerNear(128), kFloor);
-  EXPECT_EQ(detector.MaxPowerNear(127), kFloor);
+  EXPECT_EQ(detector.MaxPowerNear(512), kFloor);
+  EXPECT_EQ(detector.MaxPowerNear(511), kFloor);
 
   // Subharmonic searches around bins 1 and 2, neighbourhoods reaching below bin 0. A peak in bin 1 finds
   // itself within the tolerance of its own overtones 2 and 3, so it counts as harmonic.

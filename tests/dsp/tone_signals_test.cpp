@@ -139,12 +139,11 @@ TEST_P(ToneSignals, HugeFiniteSamplesAreHandledSafely)
   EXPECT_TRUE(Push(detector, Sine(Rate(), 1.0, 2000.0)).raisedAtEnd);
 }
 
-// Mains hum at its second harmonic (100 or 120 Hz) lies just above the band's lower edge of 80 Hz. At 192 kHz
-// a bin is 94 Hz wide and such a tone's own main lobe falls within the search around its overtones, so the
-// detector cannot tell it from a harmonic sound; that rate is left out here.
+// Mains hum at its second harmonic (100 or 120 Hz) lies just above the band's lower edge of 80 Hz: bins of
+// 22 or 23 Hz tell it from a harmonic sound, at every rate since the higher ones are analysed brought down.
 TEST(ToneDetectorHum, LowHumTonesAreFlagged)
 {
-  for (const double rate : {44100.0, 48000.0, 96000.0})
+  for (const double rate : {44100.0, 48000.0, 96000.0, 192000.0})
   {
     for (const double hz : {100.0, 120.0})
     {
@@ -158,10 +157,45 @@ TEST(ToneDetectorHum, LowHumTonesAreFlagged)
   }
 }
 
+// Above 50 kHz the detector analyses the sound brought down to the 44.1 or 48 kHz family, so the same sound
+// sampled at 88.2, 96, 176.4 or 192 kHz gets the decisions it gets at 44.1 or 48 kHz: flagged at the same
+// times, give or take the frame a few samples of filter delay can shift a decision into.
+TEST(ToneDetectorRates, HigherRatesDecideAsTheirBaseRateForTheSameSound)
+{
+  const std::pair<const char*, std::function<double(double)>> sounds[] = {
+      {"whistle after silence", [](double t) { return t > 0.5 ? 0.1 * std::sin(kTwoPi * 1000.0 * t) : 0.0; }},
+      {"whistle and a second tone",
+       [](double t) { return 0.1 * std::sin(kTwoPi * 1000.0 * t) + 0.02 * std::sin(kTwoPi * 3150.0 * t); }},
+      {"gliding tone", [](double t) { return 0.1 * std::sin(kTwoPi * (2000.0 * t + 75.0 * t * t)); }},
+      {"vibrato",
+       [](double t) { return 0.1 * std::sin(kTwoPi * 2000.0 * t + 8.0 * std::sin(kTwoPi * 5.0 * t)); }},
+      {"hum", [](double t) { return 0.05 * std::sin(kTwoPi * 120.0 * t); }},
+  };
+  for (const auto& [base, high] :
+       {std::pair{44100.0, 88200.0}, {44100.0, 176400.0}, {48000.0, 96000.0}, {48000.0, 192000.0}})
+  {
+    for (const auto& [name, sound] : sounds)
+    {
+      SCOPED_TRACE(testing::Message() << name << " at " << high << " against " << base << " Hz");
+      ToneDetector atBase;
+      ToneDetector atHigh;
+      atBase.Configure(ToneConfigForSlot(base, 9));
+      atHigh.Configure(ToneConfigForSlot(high, 9));
+      const FlagTrace expected = Push(atBase, Render(base, 3.0, sound));
+      const FlagTrace trace = Push(atHigh, Render(high, 3.0, sound));
+      const double frameSeconds = 512.0 / base;
+      EXPECT_EQ(trace.firstRaised < 0, expected.firstRaised < 0);
+      EXPECT_NEAR(trace.firstRaised / high, expected.firstRaised / base, frameSeconds);
+      EXPECT_NEAR(trace.raisedSamples / high, expected.raisedSamples / base, 2.0 * frameSeconds);
+      EXPECT_EQ(trace.raisedAtEnd, expected.raisedAtEnd);
+    }
+  }
+}
+
 // The speech is synthesised by the build (tests/dsp/CMakeLists.txt): one text in six voices.
 TEST(ToneDetectorSpeech, SpeechIsNeverFlagged)
 {
-  for (const double rate : {44100.0, 48000.0})
+  for (const double rate : {44100.0, 48000.0, 96000.0, 192000.0})
   {
     for (const char* voice : {"en-us", "en-gb+f3", "en+m7", "en-gb-scotland+f4", "de", "fr+f2"})
     {

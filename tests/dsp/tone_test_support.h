@@ -123,12 +123,14 @@ inline std::vector<float> Mix(std::vector<float> a, const std::vector<float>& b)
   return a;
 }
 
-// Count of pushed samples after which the decision of the n-th frame (1-based) after a reset has been made.
+// Count of pushed samples after which the decision of the n-th frame (1-based) after a reset has been made:
+// counted in analysed samples, each of which takes 2^decimationStages pushed ones.
 inline std::int64_t DecisionSample(const ToneDetector& detector, std::int64_t n)
 {
   const auto hop = static_cast<std::int64_t>(detector.config.hop);
   const auto phase = static_cast<std::int64_t>(detector.config.phase % detector.config.hop);
-  return static_cast<std::int64_t>(ToneDetector::kFrameSize) + phase + (n - 1) * hop + (hop - 1);
+  return (static_cast<std::int64_t>(ToneDetector::kFrameSize) + phase + (n - 1) * hop + (hop - 1)) *
+         (std::int64_t{1} << detector.decimationStages);
 }
 
 } // namespace kestrovanmixer::dsp::tone_test
