@@ -145,24 +145,29 @@ TEST(GroupTableThreads, CoresOnTheirOwnThreadsShareOneTable)
   for (int i = 0; i < kMembers; ++i)
     members.push_back(std::make_unique<fixtures::Member>(table, 48000, 1 + i % 2, 10 + i));
   std::vector<int> mostSeen(kMembers, 0);
+  // A thread may run its blocks before another one starts (one core, a slow thread start): each
+  // goes on processing until every member has run its blocks, so all of them overlap.
+  std::atomic<int> finished{0}, notFinite{0};
   std::vector<std::thread> threads;
   for (int i = 0; i < kMembers; ++i)
     threads.emplace_back(
         [&, i]
         {
           fixtures::Member& m = *members[i];
-          for (int block = 0; block < 1500; ++block)
+          for (int block = 0; block < 1500 || finished.load() < kMembers; ++block)
           {
+            if (block == 1500) finished.fetch_add(1);
             const double level = block < 300 ? -70.0 : (i == block / 300 % kMembers ? -20.0 : -40.0);
             m.Run(64, level);
             mostSeen[i] = std::max(mostSeen[i], m.core->share.memberCount);
             for (const auto& channel : m.buffers)
               for (double x : channel)
-                ASSERT_TRUE(std::isfinite(x));
+                notFinite.fetch_add(std::isfinite(x) ? 0 : 1, std::memory_order_relaxed);
           }
         });
   for (auto& t : threads)
     t.join();
+  EXPECT_EQ(notFinite.load(), 0);
   for (int i = 0; i < kMembers; ++i)
   {
     EXPECT_GE(mostSeen[i], 2) << "member " << i << " saw others";
