@@ -39,6 +39,13 @@ function(km_test name)
   if(NOT selected)
     return()
   endif()
+  if(CMAKE_CROSSCOMPILING)
+    # Under Wine a program takes most of a second to start: the whole program is one test, not one
+    # start per case (`ctest -R <program>`, then --gtest_filter for a single case).
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 900)
+    return()
+  endif()
   # Instances made by tests run their update worker: give them a data folder of the build's own in
   # which update checks are switched off, so no test ever reaches for the network.
   set(data ${CMAKE_BINARY_DIR}/test-data)
