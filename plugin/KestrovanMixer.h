@@ -22,6 +22,7 @@
 #include "framework/igraphics/IGraphicsStructs.h"
 #include "framework/iplug/ISender.h"
 #include "framework/vst3/IPlugVST3.h"
+#include "plugin/AccentColors.h"
 #include "plugin/Parameters.h"
 #include "plugin/PresetMessages.h"
 #include "plugin/ReaperApi.h"
@@ -43,10 +44,8 @@ public:
 
   // Any thread: the audio thread for host automation, the user-interface thread otherwise.
   void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset) override;
+  // The editor's size rules (plugin/EditorSize.h) at the open editor's screen scale, else the last seen.
   bool ConstrainEditorResize(int& width, int& height) override;
-  // The size rules at a given screen scale: the limits and the aspect ratio; true when the size
-  // passed unchanged.
-  static bool ConstrainEditorSize(int& width, int& height, float screenScale);
   bool SerializeState(iplug::IByteChunk& chunk) const override;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
@@ -78,7 +77,7 @@ public:
   int GetAccentIndex() const;
   // An index outside the table stores "Green"; a change has the next idle tick rebuild the editor.
   void SetAccentIndex(int index);
-  // The open editor's size, else the size it will open at, as a multiple of 542 by 428.
+  // The open editor's size, else the size it will open at, as a multiple of its logical size.
   float GetWindowScale() const;
   void SetWindowScale(float scale);
   // Resizes the open editor (and the host's window) to the scale; nothing while it is closed.
@@ -205,7 +204,8 @@ public:
   };
   AgreedSettings mLastSeenAgreement;
   std::atomic<bool> mApplyingPreset{false};
-  int32_t mReaperFlagsState = 0;
+  kestrovanmixer::plugin::ReaperFlagsStep mReaperFlagsState =
+      kestrovanmixer::plugin::ReaperFlagsStep::kPending;
   std::string mPublishedLabelKey;
   kestrovanmixer::dsp::InputGainStage mInputGain;
   kestrovanmixer::dsp::OutputGainStage mOutputGain;
@@ -235,7 +235,7 @@ public:
   std::unique_ptr<morvathine::services::ServiceWorker> mServiceWorker;
   kestrovanmixer::dsp::OutputGuard mOutputGuard;
   std::shared_ptr<morvathine::updates::UpdateCheck> mUpdateCheck;
-  std::atomic<int32_t> mAccentIndex{5};
+  std::atomic<int32_t> mAccentIndex{kestrovanmixer::plugin::kDawColorAccent};
   std::atomic<bool> mAccentChanged{false};
   int32_t mHostColor = -1;
   WDL_String mTrackLabel;

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "framework/iplug/AppSupportPath.h"
+#include "plugin/EditorSize.h"
 #include "plugin/KestrovanMixer.h"
 #include "services/FileUtil.h"
 #include "services/PresetFolder.h"
@@ -185,7 +186,8 @@ void KestrovanMixer::ApplyPreset(const PresetEntry& entry, bool isFactory)
   // A user preset brings the window size it was saved with (the state reader took it).
   if (!isFactory && mChunkEditorWidth > 0)
   {
-    const float wanted = static_cast<float>(mChunkEditorWidth) / 542.f;
+    const float wanted =
+        static_cast<float>(mChunkEditorWidth) / static_cast<float>(kestrovanmixer::plugin::kEditorWidth);
     if (std::fabs(wanted - GetWindowScale()) > 0.01f) SetEditorScale(wanted);
   }
 

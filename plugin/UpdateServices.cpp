@@ -3,13 +3,15 @@
 #include <string>
 #include <utility>
 
+#include "plugin/Version.h"
+
 using namespace morvathine;
 
 updates::UpdateCheckConfig ProductUpdateCheckConfig(const std::filesystem::path& userDataFolder)
 {
   updates::UpdateCheckConfig config;
   config.productSlug = "kestrovan-mixer";
-  config.currentVersion = "1.0.0";
+  config.currentVersion = kestrovanmixer::plugin::kVersion;
   config.dataFolder = updates::MakerDataFolder(userDataFolder);
   config.feedUrl = std::string(updates::kMakerSiteBase) + "/updates.json";
   return config;
