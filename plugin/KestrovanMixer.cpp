@@ -91,12 +91,11 @@ KestrovanMixer::~KestrovanMixer()
 
 void KestrovanMixer::StartServices()
 {
-  using namespace morvathine;
+  using namespace kestrovanmixer::services;
   WDL_String userData;
   AppSupportPath(userData, false);
-  mUpdateCheck =
-      std::make_shared<updates::UpdateCheck>(ProductUpdateCheckConfig(files::PathFromUtf8(userData.Get())));
-  mServiceWorker = std::make_unique<services::ServiceWorker>(ProductServiceWorkerConfig(mUpdateCheck));
+  mUpdateCheck = std::make_shared<UpdateCheck>(ProductUpdateCheckConfig(PathFromUtf8(userData.Get())));
+  mServiceWorker = std::make_unique<ServiceWorker>(ProductServiceWorkerConfig(mUpdateCheck));
 }
 
 void KestrovanMixer::InitParameters()

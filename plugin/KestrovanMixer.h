@@ -88,7 +88,7 @@ public:
   // mPresetMessages; the wrappers without "Do" also report the standard exceptions of their work.
   // ---------------------------------------------------------------------------------------------
   // The user presets, read whole and sorted by name; empty when the folder cannot be listed.
-  std::vector<morvathine::presets::PresetEntry> ListUserPresets() const;
+  std::vector<kestrovanmixer::services::PresetEntry> ListUserPresets() const;
   // The parameters a preset load keeps as they are: the channel's own bypass and the settings that
   // the group agrees on.
   static constexpr bool IsKeptByPresets(int paramIdx)
@@ -98,12 +98,12 @@ public:
   }
   // Applies a preset's state record; Bypass, Range, Ride and Target keep their values, and a record
   // that is not whole changes nothing.
-  void ApplyPreset(const morvathine::presets::PresetEntry& entry, bool isFactory);
-  void LoadUserPreset(const morvathine::presets::PresetEntry& entry);
-  void DoLoadUserPreset(const morvathine::presets::PresetEntry& entry);
+  void ApplyPreset(const kestrovanmixer::services::PresetEntry& entry, bool isFactory);
+  void LoadUserPreset(const kestrovanmixer::services::PresetEntry& entry);
+  void DoLoadUserPreset(const kestrovanmixer::services::PresetEntry& entry);
   void LoadFactoryPreset(const std::string& name);
-  void DeleteUserPreset(const morvathine::presets::PresetEntry& entry);
-  void DoDeleteUserPreset(const morvathine::presets::PresetEntry& entry);
+  void DeleteUserPreset(const kestrovanmixer::services::PresetEntry& entry);
+  void DoDeleteUserPreset(const kestrovanmixer::services::PresetEntry& entry);
   std::string CurrentPresetName() const;
   // Saves the present state under the name (trimmed) and makes it the current preset; with `ask`,
   // asks before replacing an existing file and saves only once the user answers Yes.
@@ -232,9 +232,9 @@ public:
   int32_t mChunkEditorHeight = 0;
   // Declared before the checker: destruction drops this instance's share of the checker first, then
   // stops and joins the worker, whose hook holds the last share.
-  std::unique_ptr<morvathine::services::ServiceWorker> mServiceWorker;
+  std::unique_ptr<kestrovanmixer::services::ServiceWorker> mServiceWorker;
   kestrovanmixer::dsp::OutputGuard mOutputGuard;
-  std::shared_ptr<morvathine::updates::UpdateCheck> mUpdateCheck;
+  std::shared_ptr<kestrovanmixer::services::UpdateCheck> mUpdateCheck;
   std::atomic<int32_t> mAccentIndex{kestrovanmixer::plugin::kDawColorAccent};
   std::atomic<bool> mAccentChanged{false};
   int32_t mHostColor = -1;

@@ -5,23 +5,23 @@
 
 #include "plugin/Version.h"
 
-using namespace morvathine;
+using namespace kestrovanmixer::services;
 
-updates::UpdateCheckConfig ProductUpdateCheckConfig(const std::filesystem::path& userDataFolder)
+UpdateCheckConfig ProductUpdateCheckConfig(const std::filesystem::path& userDataFolder)
 {
-  updates::UpdateCheckConfig config;
+  UpdateCheckConfig config;
   config.productSlug = "kestrovan-mixer";
   config.currentVersion = kestrovanmixer::plugin::kVersion;
-  config.dataFolder = updates::MakerDataFolder(userDataFolder);
-  config.feedUrl = std::string(updates::kMakerSiteBase) + "/updates.json";
+  config.dataFolder = MakerDataFolder(userDataFolder);
+  config.feedUrl = std::string(kMakerSiteBase) + "/updates.json";
   return config;
 }
 
-services::ServiceWorkerConfig ProductServiceWorkerConfig(std::shared_ptr<updates::UpdateCheck> check)
+ServiceWorkerConfig ProductServiceWorkerConfig(std::shared_ptr<UpdateCheck> check)
 {
-  services::ServiceWorkerConfig config;
+  ServiceWorkerConfig config;
   config.startDelayMs = 4000; // the random 0 to 6 seconds and the period are the worker's own
   config.startThread = true;
-  config.periodicHook = updates::UpdateCheckHook{std::move(check)};
+  config.periodicHook = UpdateCheckHook{std::move(check)};
   return config;
 }
