@@ -72,14 +72,14 @@ bool ExitDll()
 
 KM_EXPORT IPluginFactory* PLUGIN_API GetPluginFactory()
 {
-  if (gPluginFactory)
+  if (iplug::gPluginFactory)
   {
-    gPluginFactory->addRef();
-    return gPluginFactory;
+    iplug::gPluginFactory->addRef();
+    return iplug::gPluginFactory;
   }
-  auto* factory = new (std::nothrow) CPluginFactory(FactoryInfo());
+  auto* factory = new (std::nothrow) iplug::CPluginFactory(FactoryInfo());
   if (!factory) return nullptr;
-  gPluginFactory = factory;
+  iplug::gPluginFactory = factory;
   factory->registerClass(&ClassInfo(), createInstance);
   return factory;
 }

@@ -64,7 +64,7 @@ public:
   void ApplyGroupSettings();
   // Writes the track's name and colour into this instance's group slot when they changed.
   void PublishTrackLabel();
-  void GetHostTrackLabel(WDL_String& label) const;
+  void GetHostTrackLabel(iplug::WDL_String& label) const;
 
   // Whether the current preset is a factory preset (takes mPresetMutex).
   bool IsCurrentPresetFactory() const;
@@ -238,7 +238,7 @@ public:
   std::atomic<int32_t> mAccentIndex{kestrovanmixer::plugin::kDawColorAccent};
   std::atomic<bool> mAccentChanged{false};
   int32_t mHostColor = -1;
-  WDL_String mTrackLabel;
+  iplug::WDL_String mTrackLabel;
   std::string mShownStatus;
   IReaperHostApplication* mReaperHost = nullptr;
   reaper::GetSetMediaTrackInfo_String mGetSetMediaTrackInfo_String = nullptr;

@@ -34,7 +34,7 @@ const std::string kCouldNotDelete = "Could not delete the preset: ";
 // The user preset folder, or nothing when the user's data folder is unknown.
 std::optional<fs::path> UserPresetFolderPath()
 {
-  WDL_String dataFolder;
+  iplug::WDL_String dataFolder;
   iplug::AppSupportPath(dataFolder, false);
   return kestrovanmixer::services::UserPresetFolder(kPresetDescriptor, dataFolder.Str());
 }

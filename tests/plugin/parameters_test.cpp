@@ -60,7 +60,7 @@ TEST(Parameters, DisplayTexts)
   auto plug = MakePlug();
   auto display = [&](int index, double value)
   {
-    WDL_String text;
+    iplug::WDL_String text;
     plug->GetParam(index)->GetDisplay(value, false, text);
     return std::string(text.Get());
   };
