@@ -1,6 +1,6 @@
 #include "services/PresetFolder.h"
 
-#include "preset_test_folder.h"
+#include "PresetTestFolder.h"
 #include "services/FileUtil.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "services/Base64.h"
 #include "services/FileUtil.h"
 
-#include "preset_test_folder.h"
+#include "PresetTestFolder.h"
 
 #include <gtest/gtest.h>
 
