@@ -17,7 +17,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
-using namespace morvathine::presets;
+using namespace kestrovanmixer::services;
 
 constexpr PresetDescriptor kDescriptor{".qvpreset", "Kestrovan-mixer preset 1", "Kestrovan-mixer",
                                        "Kestrovan-mixer"};

@@ -303,50 +303,57 @@ void AutomixCore::ApplyHeldGain(const double* const* in, double* const* out, int
       out[k][i] = in[k][i] * linearGain;
 }
 
+// Once per control period, in this order: measure, publish, then take this period's gain target
+// from the group (or from nothing while bypassed) and set the ramp towards it.
 void AutomixCore::ControlTick(GroupView& view) noexcept
 {
-  const float level = PowerDb(slowPower + kDetectionPowerFloor);
-  bandFloor.Update(PowerDb(floorInputPower + kDetectionPowerFloor));
+  const TickLevels levels = MeasureTickLevels();
+  UpdateTonePresence();
+  UpdateLevelGate(levels);
+  UpdateBelowFloor(levels);
+  PublishOwnState(levels, view);
+  SetGainRamp(settings.active ? ActiveTargetDb(view) : InactiveTargetDb());
+}
 
+AutomixCore::TickLevels AutomixCore::MeasureTickLevels() noexcept
+{
+  TickLevels levels;
+  levels.levelDb = PowerDb(slowPower + kDetectionPowerFloor);
+  bandFloor.Update(PowerDb(floorInputPower + kDetectionPowerFloor));
+  levels.fullBandValid = fullBandFollower.IsValid();
+  levels.fullBandDb = fullBandFollower.MeanSquareDb();
+  const double energy = tickEnergySum / periodSamples;
+  tickEnergySum = 0.0;
+  tickEnergy += (energy - tickEnergy) * tickEnergyCoef;
+  levels.energyDb = PowerDb(tickEnergy + kEnergyPowerFloor);
+  fullBandFloor.Update(levels.energyDb);
+  return levels;
+}
+
+void AutomixCore::UpdateTonePresence() noexcept
+{
   if (toneDetectorEnabled && toneDetector.toneDetected)
     tonePresence += static_cast<float>((1.0 - tonePresence) * toneAttackCoef);
   else
     tonePresence = static_cast<float>(std::max(0.0, tonePresence - periodSeconds / config.toneDecaySeconds));
+}
 
-  ownState.active = settings.active;
-  ownState.priority = settings.priority;
-  ownState.group = settings.group;
-  ownState.floorDb = bandFloor.floorDb;
-  ownState.levelDb = level;
-  ownState.published = true;
-  ownState.referenceDb = config.slowFloorReference ? bandFloor.slowFloorDb : kScoreReferenceDb;
-  ownState.weightDb = settings.weightDb;
-  ownState.tonePresence = tonePresence;
-
-  const bool fullBandValid = fullBandFollower.IsValid();
-  const float fullBandDb = fullBandFollower.MeanSquareDb();
-
-  const double energy = tickEnergySum / periodSamples;
-  tickEnergySum = 0.0;
-  tickEnergy += (energy - tickEnergy) * tickEnergyCoef;
-  const float energyDb = PowerDb(tickEnergy + kEnergyPowerFloor);
-  fullBandFloor.Update(energyDb);
-
+void AutomixCore::UpdateLevelGate(const TickLevels& levels) noexcept
+{
   if (settings.autoNoiseFloor)
     levelGate = true;
-  else if (!fullBandValid)
+  else if (!levels.fullBandValid)
     levelGate = false;
-  else if (fullBandDb > settings.voiceFloorDb)
+  else if (levels.fullBandDb > settings.voiceFloorDb)
     levelGate = true;
-  else if (fullBandDb < settings.voiceFloorDb - kLevelGateHysteresisDb)
+  else if (levels.fullBandDb < settings.voiceFloorDb - kLevelGateHysteresisDb)
     levelGate = false;
+}
 
-  ownState.speaking = levelGate && level >= ownState.floorDb + kSpeakingAboveFloorDb;
-  ownState.speakingFast =
-      levelGate && PowerDb(fastPower + kDetectionPowerFloor) >= ownState.floorDb + kSpeakingAboveFloorDb;
-
-  // Below-floor pull: rises over 0.3 s as the level sinks under the voice floor, falls at once.
-  const float heardDb = fullBandValid ? std::max(energyDb, fullBandDb) : energyDb;
+// Below-floor pull: rises over 0.3 s as the level sinks under the voice floor, falls at once.
+void AutomixCore::UpdateBelowFloor(const TickLevels& levels) noexcept
+{
+  const float heardDb = levels.fullBandValid ? std::max(levels.energyDb, levels.fullBandDb) : levels.energyDb;
   const float voiceFloorDb =
       settings.autoNoiseFloor ? fullBandFloor.floorDb + kAutoFloorAboveNoiseDb : settings.voiceFloorDb;
   const float pull = config.belowFloorRangeDb > 0.0f
@@ -356,7 +363,23 @@ void AutomixCore::ControlTick(GroupView& view) noexcept
     belowFloor = pull;
   else
     belowFloor += (pull - belowFloor) * belowFloorCoef;
+}
 
+// The gain published is the one before this tick's update.
+void AutomixCore::PublishOwnState(const TickLevels& levels, GroupView& view) noexcept
+{
+  ownState.active = settings.active;
+  ownState.priority = settings.priority;
+  ownState.group = settings.group;
+  ownState.floorDb = bandFloor.floorDb;
+  ownState.levelDb = levels.levelDb;
+  ownState.published = true;
+  ownState.referenceDb = config.slowFloorReference ? bandFloor.slowFloorDb : kScoreReferenceDb;
+  ownState.weightDb = settings.weightDb;
+  ownState.tonePresence = tonePresence;
+  ownState.speaking = levelGate && levels.levelDb >= ownState.floorDb + kSpeakingAboveFloorDb;
+  ownState.speakingFast =
+      levelGate && PowerDb(fastPower + kDetectionPowerFloor) >= ownState.floorDb + kSpeakingAboveFloorDb;
   ownState.leadershipRequest = leadershipRequest;
   ++tickCount;
   ownState.tick = tickCount;
@@ -371,69 +394,93 @@ void AutomixCore::ControlTick(GroupView& view) noexcept
   PrepareForReaders(ownState);
   if (view.table != nullptr && GroupTable::IsSlotIndex(slotIndex))
     view.table->slots[slotIndex].WriteAudioBlock(ownState);
+}
 
-  float desiredDb = 0.0f;
-  if (settings.active)
+float AutomixCore::ActiveTargetDb(GroupView& view) noexcept
+{
+  share = ComputeGroupShare(view, slotIndex, ownState);
+  const float range = std::clamp(share.range, 0.0f, kMaxRangeDb);
+  AdvanceSlowFloor();
+  const bool isLeader = share.leaderSlot == slotIndex;
+  UpdateLeadHold(isLeader);
+  silenceTimer = share.anySpeakingFast ? 0.0 : silenceTimer + periodSeconds;
+  const float targetDb = ShareTargetDb(isLeader, range);
+  const bool leaderAndLoudest = isLeader && share.loudest;
+  UpdateRider(leaderAndLoudest && ownState.speakingFast, share.ride, share.target);
+  return WithRide(targetDb, leaderAndLoudest, range);
+}
+
+// While bypassed the instance takes no part in the group: no share, no lead, no ride, unity gain.
+// The timers, the slow floor and the leadership request stay as they are.
+float AutomixCore::InactiveTargetDb() noexcept
+{
+  share = GroupShareResult{};
+  leadHold = 0.0;
+  UpdateRider(false, 0.0f, settings.target);
+  rideShownDb = 0.0f;
+  return 0.0f;
+}
+
+// The slow floor moves while the group's floors are quiet, else only once it has stood still for
+// slowFloorTimeoutSeconds.
+void AutomixCore::AdvanceSlowFloor() noexcept
+{
+  bool floorMayMove = true;
+  if (share.quietFloors)
+    floorTimer = 0.0;
+  else
   {
-    share = ComputeGroupShare(view, slotIndex, ownState);
-    const float range = std::clamp(share.range, 0.0f, kMaxRangeDb);
+    floorTimer += periodSeconds;
+    floorMayMove = floorTimer >= config.slowFloorTimeoutSeconds;
+  }
+  bandFloor.AdvanceSlowFloor(floorMayMove);
+}
 
-    bool floorMayMove = true;
-    if (share.quietFloors)
-      floorTimer = 0.0;
-    else
-    {
-      floorTimer += periodSeconds;
-      floorMayMove = floorTimer >= config.slowFloorTimeoutSeconds;
-    }
-    bandFloor.AdvanceSlowFloor(floorMayMove);
-
-    const bool isLeader = share.leaderSlot == slotIndex;
-    if (ownState.speakingFast && share.loudest)
-    {
-      leadHold = std::min(config.leadHoldSeconds, leadHold + periodSeconds);
-      if (leadHold >= config.leadHoldSeconds && !isLeader) leadershipRequest = share.maxRequest + 1;
-    }
-    else
-    {
-      leadHold = std::max(0.0, leadHold - 0.5 * periodSeconds); // drains at half speed
-    }
-
-    silenceTimer = share.anySpeakingFast ? 0.0 : silenceTimer + periodSeconds;
-
-    float targetDb;
-    if (share.leaderSlot >= 0 && silenceTimer >= config.silenceSeconds && !share.priorityTalker)
-      targetDb = share.releaseDb;
-    else if (isLeader)
-      targetDb = share.shareDb;
-    else
-      targetDb = share.shareDb + (-range - share.shareDb) * belowFloor;
-    targetDb = std::max(targetDb - range * tonePresence, -range);
-
-    const bool leaderAndLoudest = isLeader && share.loudest;
-    UpdateRider(leaderAndLoudest && ownState.speakingFast, share.ride, share.target);
-    const float ride = rider.outDb;
-    if (ride > 0.0f)
-    {
-      // Only the leading, loudest member is boosted.
-      rideShownDb = leaderAndLoudest ? (1.0f - tonePresence) * ride : 0.0f;
-      desiredDb = targetDb + rideShownDb;
-    }
-    else
-    {
-      // A cut reaches everybody while the rider's envelope decays.
-      rideShownDb = ride;
-      desiredDb = leaderAndLoudest ? targetDb + ride : std::max(targetDb + ride, -range);
-    }
+// Loudest and speaking for leadHoldSeconds requests the lead, later than every member's request.
+void AutomixCore::UpdateLeadHold(bool isLeader) noexcept
+{
+  if (ownState.speakingFast && share.loudest)
+  {
+    leadHold = std::min(config.leadHoldSeconds, leadHold + periodSeconds);
+    if (leadHold >= config.leadHoldSeconds && !isLeader) leadershipRequest = share.maxRequest + 1;
   }
   else
   {
-    share = GroupShareResult{};
-    leadHold = 0.0;
-    UpdateRider(false, 0.0f, settings.target);
-    rideShownDb = 0.0f;
+    leadHold = std::max(0.0, leadHold - 0.5 * periodSeconds); // drains at half speed
   }
+}
 
+// The share, or in the group's silence the leader open and the others at -range; lowered by the
+// below-floor pull (not the leader) and by a tone, never below -range.
+float AutomixCore::ShareTargetDb(bool isLeader, float range) const noexcept
+{
+  float targetDb;
+  if (share.leaderSlot >= 0 && silenceTimer >= config.silenceSeconds && !share.priorityTalker)
+    targetDb = share.releaseDb;
+  else if (isLeader)
+    targetDb = share.shareDb;
+  else
+    targetDb = share.shareDb + (-range - share.shareDb) * belowFloor;
+  return std::max(targetDb - range * tonePresence, -range);
+}
+
+float AutomixCore::WithRide(float targetDb, bool leaderAndLoudest, float range) noexcept
+{
+  const float ride = rider.outDb;
+  if (ride > 0.0f)
+  {
+    // Only the leading, loudest member is boosted.
+    rideShownDb = leaderAndLoudest ? (1.0f - tonePresence) * ride : 0.0f;
+    return targetDb + rideShownDb;
+  }
+  // A cut reaches everybody while the rider's envelope decays.
+  rideShownDb = ride;
+  return leaderAndLoudest ? targetDb + ride : std::max(targetDb + ride, -range);
+}
+
+// The linear gain reaches the smoothed target at the end of the next period.
+void AutomixCore::SetGainRamp(float desiredDb) noexcept
+{
   gainDb += static_cast<float>((desiredDb - gainDb) * gainCoef);
   gainStep = (std::pow(10.0, 0.05 * gainDb) - linearGain) / periodSamples;
 }

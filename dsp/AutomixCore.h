@@ -104,9 +104,32 @@ struct AutomixCore
   static GroupShareResult ComputeGroupShare(GroupView& view, int ownSlot, const MemberState& own) noexcept;
 
 private:
+  // What a control tick measures; levels in dB.
+  struct TickLevels
+  {
+    float levelDb = 0.0f; // the slow detection level, published
+    bool fullBandValid = false;
+    float fullBandDb = 0.0f; // the full-band follower's level, for the level gate
+    float energyDb = 0.0f;   // the period's full-band energy, which feeds the full-band floor
+  };
+
   template <int kChannels>
   void ProcessSamples(const double* const* in, double* const* out, int n, int begin, int end) noexcept;
   void ControlTick(GroupView& view) noexcept;
+  // The steps of a control tick, in the order it runs them.
+  TickLevels MeasureTickLevels() noexcept;
+  void UpdateTonePresence() noexcept;
+  void UpdateLevelGate(const TickLevels& levels) noexcept;
+  void UpdateBelowFloor(const TickLevels& levels) noexcept;
+  void PublishOwnState(const TickLevels& levels, GroupView& view) noexcept;
+  // The gain this tick aims at, in dB: from the group's share and the ride, or 0 while bypassed.
+  float ActiveTargetDb(GroupView& view) noexcept;
+  float InactiveTargetDb() noexcept;
+  void AdvanceSlowFloor() noexcept;
+  void UpdateLeadHold(bool isLeader) noexcept;
+  float ShareTargetDb(bool isLeader, float range) const noexcept;
+  float WithRide(float targetDb, bool leaderAndLoudest, float range) noexcept;
+  void SetGainRamp(float desiredDb) noexcept;
   void UpdateRider(bool gate, float ride, float target) noexcept;
   void ConfigureToneDetector(double sampleRate, int slot) noexcept;
 };

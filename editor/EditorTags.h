@@ -2,11 +2,13 @@
 // The control tags through which the idle tick and the editor's refresh reach the controls. (The
 // input meter's own message, the measured level, is kMsgTagMeasuredLevel of its control.)
 
+#include "plugin/InputMeter.h"
+
 enum EControlTags
 {
   kCtrlTagTitle = 0,
   kCtrlTagStatus = 1,
-  kCtrlTagInputMeter = 2,
+  kCtrlTagInputMeter = kestrovanmixer::plugin::kInputMeterTag,
   kCtrlTagRideMeter = 3,
   kCtrlTagGainMeter = 4,
   kCtrlTagGainText = 5,

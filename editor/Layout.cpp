@@ -2,7 +2,7 @@
 // layout runs when the editor opens and again after an accent-colour change; a resize only rescales
 // the drawing.
 
-#include <algorithm>
+#include <utility>
 
 #include "editor/Editor.h"
 #include "editor/EditorTags.h"
@@ -13,18 +13,19 @@
 #include "editor/controls/SettingsMenuControl.h"
 #include "editor/controls/UpdatePillControl.h"
 #include "editor/controls/ViewSwitchControl.h"
+#include "plugin/EditorSize.h"
 #include "plugin/KestrovanMixer.h"
 #include "plugin/PresetCommands.h"
+#include "plugin/Version.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;
 using namespace morvathine::controls;
+using namespace kestrovanmixer::plugin;
 
 namespace
 {
 
-constexpr int kLogicalWidth = 542;
-constexpr int kLogicalHeight = 428;
 // Vertical offset of the mixer views below the header.
 constexpr float kMixerViewsOffset = 56.f;
 
@@ -108,11 +109,9 @@ void OnUpdatePillRectChanged(KestrovanMixer& plug, const IRECT& pillRect)
 IGraphics* MakeEditorGraphics(KestrovanMixer& plug)
 {
   // The stored window size holds the screen scale; the draw scale is what remains of it.
-  const float s = plug.mScreenScale;
-  float scale = std::min(static_cast<float>(plug.mEditorHeight) / (s * kLogicalHeight),
-                         static_cast<float>(plug.mEditorWidth) / (s * kLogicalWidth));
+  float scale = DrawScaleForWindow(plug.mEditorWidth, plug.mEditorHeight, plug.mScreenScale);
   if (!(scale > 0.f)) scale = 1.f;
-  return new IGraphics(plug, kLogicalWidth, kLogicalHeight, 60, scale);
+  return new IGraphics(plug, kEditorWidth, kEditorHeight, 60, scale);
 }
 
 void LayoutEditor(KestrovanMixer& plug, IGraphics& graphics)
@@ -149,12 +148,12 @@ void LayoutEditor(KestrovanMixer& plug, IGraphics& graphics)
   settings.setAccentIndex = [&plug](int index) { plug.SetAccentIndex(index); };
   settings.addUpdateItems = [updatePill](IPopupMenu& menu) { updatePill->AddUpdateItems(menu); };
   settings.onUpdateItem = [updatePill](int item) { updatePill->OnUpdateItem(item); };
-  auto* settingsMenu = new SettingsMenuControl(settings, "1.0.0");
+  auto* settingsMenu = new SettingsMenuControl(settings, kVersion);
   graphics.AttachControl(settingsMenu);
   graphics.AttachControl(updatePill);
 
   graphics.AttachControl(
-      new PresetBarControl(IRECT(0, 0, 542, 32), MakePresetBarStyle(), MakePresetBarCallbacks(plug),
+      new PresetBarControl(IRECT(0, 0, kEditorWidth, 32), MakePresetBarStyle(), MakePresetBarCallbacks(plug),
                            [settingsMenu](const IRECT& button) { settingsMenu->OpenMenu(button); }));
 
   if (const ISVG logo = graphics.LoadSVG("kestrovan-mixer-lockup.svg", "px", 72.f))
@@ -169,7 +168,7 @@ void LayoutEditor(KestrovanMixer& plug, IGraphics& graphics)
   plug.mShownStatus.clear();
   plug.LayoutMixerViews(graphics, accent, kMixerViewsOffset);
 
-  graphics.AttachControl(new CornerScaleControl(IRECT(528, 414, 540, 426)));
+  graphics.AttachControl(new CornerScaleControl(IRECT(528, 414, 540, 426), kEditorWidth));
 }
 
 void EditorPresetMessages::ShowMessage(const std::string& caption, const std::string& text)

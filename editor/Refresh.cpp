@@ -15,6 +15,7 @@
 #include "editor/controls/VoiceFloorHandle.h"
 #include "framework/igraphics/IGraphics.h"
 #include "plugin/KestrovanMixer.h"
+#include "plugin/Version.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;
@@ -55,8 +56,8 @@ void KestrovanMixer::ShowStatusLine()
 {
   IGraphics* graphics = GetUI();
   if (!graphics) return;
-  const std::string status =
-      "Kestrovan-mixer 1.0.0 \xC2\xB7 " + std::to_string(GetLatency()) + " samples latency";
+  const std::string status = std::string("Kestrovan-mixer ") + kestrovanmixer::plugin::kVersion +
+                             " \xC2\xB7 " + std::to_string(GetLatency()) + " samples latency";
   if (status == mShownStatus) return;
   if (ITextControl* control = TextWithTag(*graphics, kCtrlTagStatus))
   {

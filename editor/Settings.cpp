@@ -4,16 +4,16 @@
 #include <cmath>
 #include <optional>
 
-#include "editor/controls/SettingsMenuControl.h"
 #include "framework/igraphics/IGraphics.h"
+#include "plugin/AccentColors.h"
+#include "plugin/EditorSize.h"
 #include "plugin/KestrovanMixer.h"
 
 using iplug::igraphics::IColor;
+using namespace kestrovanmixer::plugin;
 
 namespace
 {
-constexpr float kLogicalWidth = 542.f;
-constexpr float kLogicalHeight = 428.f;
 
 IColor AccentRow(int alpha, int index)
 {
@@ -33,16 +33,15 @@ int ScaledComponent(float component, float gain)
 IColor KestrovanMixer::GetAccentColor(int alpha) const
 {
   const int index = mAccentIndex.load(std::memory_order_relaxed);
-  if (index != kDawColorIndex)
-    return AccentRow(alpha, static_cast<unsigned>(index) > static_cast<unsigned>(kDawColorIndex) ? 0 : index);
+  if (index != kDawColorAccent) return AccentRow(alpha, AccentIndexInTable(index));
 
   const std::optional<int32_t> rgb = HostTrackColour();
-  if (!rgb) return AccentRow(alpha, kDawColorIndex);
+  if (!rgb) return AccentRow(alpha, kDawColorAccent);
   const float red = static_cast<float>((*rgb >> 16) & 0xFF);
   const float green = static_cast<float>((*rgb >> 8) & 0xFF);
   const float blue = static_cast<float>(*rgb & 0xFF);
   const float luma = 0.7152f * green + 0.2126f * red + 0.0722f * blue;
-  if (luma < 1.f) return AccentRow(alpha, kDawColorIndex);
+  if (luma < 1.f) return AccentRow(alpha, kDawColorAccent);
   const float gain = luma < 47.f ? 47.f / luma : luma > 200.f ? 200.f / luma : 1.f;
   return IColor(alpha, ScaledComponent(red, gain), ScaledComponent(green, gain), ScaledComponent(blue, gain));
 }
@@ -54,7 +53,7 @@ int KestrovanMixer::GetAccentIndex() const
 
 void KestrovanMixer::SetAccentIndex(int index)
 {
-  if (static_cast<unsigned>(index) > static_cast<unsigned>(kDawColorIndex)) index = 0;
+  index = AccentIndexInTable(index);
   if (mAccentIndex.exchange(index) != index) mAccentChanged.store(true);
 }
 
@@ -62,8 +61,9 @@ float KestrovanMixer::GetWindowScale() const
 {
   if (const iplug::igraphics::IGraphics* g = GetUI())
     return static_cast<float>(static_cast<int>(static_cast<float>(g->Width()) * g->GetDrawScale())) /
-           kLogicalWidth;
-  if (mEditorWidth > 0) return static_cast<float>(mEditorWidth) / (mScreenScale * kLogicalWidth);
+           static_cast<float>(kEditorWidth);
+  if (mEditorWidth > 0)
+    return static_cast<float>(mEditorWidth) / (mScreenScale * static_cast<float>(kEditorWidth));
   return 1.f;
 }
 
@@ -74,12 +74,9 @@ void KestrovanMixer::SetWindowScale(float scale)
 
 void KestrovanMixer::SetEditorScale(float scale)
 {
-  int width = static_cast<int>(lroundf(scale * kLogicalWidth));
-  int height = static_cast<int>(lroundf(scale * kLogicalHeight));
+  int width = static_cast<int>(lroundf(scale * static_cast<float>(kEditorWidth)));
+  int height = static_cast<int>(lroundf(scale * static_cast<float>(kEditorHeight)));
   ConstrainEditorResize(width, height);
   if (iplug::igraphics::IGraphics* g = GetUI())
-    g->Resize(
-        static_cast<int>(kLogicalWidth), static_cast<int>(kLogicalHeight),
-        std::min(static_cast<float>(height) / kLogicalHeight, static_cast<float>(width) / kLogicalWidth),
-        true);
+    g->Resize(kEditorWidth, kEditorHeight, DrawScaleForWindow(width, height, 1.f), true);
 }

@@ -6,6 +6,7 @@
 #include "framework/vst3/Module.h"
 #include "framework/vst3/PluginFactory.h"
 #include "plugin/KestrovanMixer.h"
+#include "plugin/Version.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
 using namespace Steinberg;
@@ -35,7 +36,8 @@ const PClassInfo2& ClassInfo()
   // big-endian elsewhere.
   static const TUID cid = INLINE_UID(0xF2AEE70D, 0x00DE4F4E, iplug::FourCC("Mrvt"), iplug::FourCC("MrKs"));
   static const PClassInfo2 info(cid, PClassInfo::kManyInstances, kVstAudioEffectClass, "Kestrovan-mixer",
-                                Vst::kSimpleModeSupported, "Fx|Dynamics", "", "1.0.0", "VST 3.8.1");
+                                Vst::kSimpleModeSupported, "Fx|Dynamics", "",
+                                kestrovanmixer::plugin::kVersion, "VST 3.8.1");
   return info;
 }
 
@@ -70,14 +72,14 @@ bool ExitDll()
 
 KM_EXPORT IPluginFactory* PLUGIN_API GetPluginFactory()
 {
-  if (gPluginFactory)
+  if (iplug::gPluginFactory)
   {
-    gPluginFactory->addRef();
-    return gPluginFactory;
+    iplug::gPluginFactory->addRef();
+    return iplug::gPluginFactory;
   }
-  auto* factory = new (std::nothrow) CPluginFactory(FactoryInfo());
+  auto* factory = new (std::nothrow) iplug::CPluginFactory(FactoryInfo());
   if (!factory) return nullptr;
-  gPluginFactory = factory;
+  iplug::gPluginFactory = factory;
   factory->registerClass(&ClassInfo(), createInstance);
   return factory;
 }

@@ -13,6 +13,7 @@
 #include "plugin/KestrovanMixer.h"
 
 using namespace iplug;
+using kestrovanmixer::plugin::ReaperFlagsStep;
 
 namespace
 {
@@ -80,23 +81,24 @@ std::optional<int32_t> KestrovanMixer::HostTrackColour() const
 
 void KestrovanMixer::UpdateReaperTrackFlags()
 {
-  if (mReaperFlagsState != 0) return;
+  if (mReaperFlagsState != ReaperFlagsStep::kPending) return;
   if (!mReaperHost || !mGetMediaTrackInfo_Value || !mSetMediaTrackInfo_Value)
   {
-    mReaperFlagsState = 3;
+    mReaperFlagsState = ReaperFlagsStep::kNoReaper;
     return;
   }
   MediaTrack* track = ReaperTrack();
   if (!track) return;
-  // Flag 2 turns REAPER's anticipative processing off for the track: the group must run in time.
+  // The group must run in time: no anticipative processing on the track.
   const int flags = TruncateToInt(mGetMediaTrackInfo_Value(track, "I_PERFFLAGS"));
-  if (flags & 2)
+  if (flags & reaper::kPerfFlagNoAnticipation)
   {
-    mReaperFlagsState = 2;
+    mReaperFlagsState = ReaperFlagsStep::kFoundSet;
     return;
   }
-  mSetMediaTrackInfo_Value(track, "I_PERFFLAGS", static_cast<double>(flags | 2));
-  mReaperFlagsState = 1;
+  mSetMediaTrackInfo_Value(track, "I_PERFFLAGS",
+                           static_cast<double>(flags | reaper::kPerfFlagNoAnticipation));
+  mReaperFlagsState = ReaperFlagsStep::kSetHere;
 }
 
 void KestrovanMixer::OnIdle()
@@ -114,7 +116,7 @@ void KestrovanMixer::OnIdle()
   PublishTrackLabel();
   if (const igraphics::IGraphics* graphics = GetUI()) mScreenScale = graphics->GetPlatformWindowScale();
 
-  if (mAccentIndex.load() == 5)
+  if (mAccentIndex.load() == kestrovanmixer::plugin::kDawColorAccent)
   {
     const int32_t hostColour = HostTrackColour().value_or(-1);
     if (hostColour != mHostColor)

@@ -10,10 +10,13 @@
 #include "framework/igraphics/TextUtils.h"
 #include "framework/iplug/AppSupportPath.h"
 #include "framework/vst3/IReaperHostApplication.h"
+#include "plugin/EditorSize.h"
 #include "plugin/UpdateServices.h"
+#include "plugin/Version.h"
 #include "services/FileUtil.h"
 
 using namespace iplug;
+using namespace kestrovanmixer::plugin;
 
 namespace
 {
@@ -27,19 +30,19 @@ Config MakeConfig()
   config.pluginName = "Kestrovan-mixer";
   config.productName = "Kestrovan-mixer";
   config.mfrName = "Morvathine";
-  config.vendorVersion = 0x00010000;
+  config.vendorVersion = kVendorVersion;
   config.uniqueID = FourCC("MrKs");
   config.mfrID = FourCC("Mrvt");
   config.latency = 0;
   config.plugDoesChunks = true;
   config.plugType = 0;
   config.plugHasUI = true;
-  config.plugWidth = 542;
-  config.plugHeight = 428;
-  config.plugMinWidth = 407;
-  config.plugMaxWidth = 1084;
-  config.plugMinHeight = 321;
-  config.plugMaxHeight = 856;
+  config.plugWidth = kEditorWidth;
+  config.plugHeight = kEditorHeight;
+  config.plugMinWidth = kMinWindowWidth;
+  config.plugMaxWidth = kMaxWindowWidth;
+  config.plugMinHeight = kMinWindowHeight;
+  config.plugMaxHeight = kMaxWindowHeight;
   config.plugHostResize = true;
   return config;
 }
@@ -72,7 +75,6 @@ KestrovanMixer::KestrovanMixer(const InstanceInfo& info) : IPlugVST3(info, MakeC
   mOutputGuard.enabled = OutputGuardEnabledByEnvironment();
   InitParameters();
   mGroupSlot = mSlotClaim.Claim();
-  mAccentIndex.store(5);
   StartServices();
   mMakeGraphicsFunc = [this] { return MakeEditorGraphics(*this); };
   mLayoutFunc = [this](igraphics::IGraphics* graphics) { LayoutEditor(*this, *graphics); };
@@ -89,12 +91,11 @@ KestrovanMixer::~KestrovanMixer()
 
 void KestrovanMixer::StartServices()
 {
-  using namespace morvathine;
+  using namespace kestrovanmixer::services;
   WDL_String userData;
   AppSupportPath(userData, false);
-  mUpdateCheck =
-      std::make_shared<updates::UpdateCheck>(ProductUpdateCheckConfig(files::PathFromUtf8(userData.Get())));
-  mServiceWorker = std::make_unique<services::ServiceWorker>(ProductServiceWorkerConfig(mUpdateCheck));
+  mUpdateCheck = std::make_shared<UpdateCheck>(ProductUpdateCheckConfig(PathFromUtf8(userData.Get())));
+  mServiceWorker = std::make_unique<ServiceWorker>(ProductServiceWorkerConfig(mUpdateCheck));
 }
 
 void KestrovanMixer::InitParameters()
@@ -139,35 +140,6 @@ bool KestrovanMixer::ConstrainEditorResize(int& width, int& height)
   return ConstrainEditorSize(width, height, GetUI() ? GetUI()->GetPlatformWindowScale() : mScreenScale);
 }
 
-bool KestrovanMixer::ConstrainEditorSize(int& width, int& height, float screenScale)
-{
-  constexpr float kAspect = 542.f / 428.f;
-  int maxW = 1084;
-  int maxH = 856;
-  if (screenScale > 1.f)
-  {
-    maxW = static_cast<int>(lroundf(screenScale * 1084.f));
-    maxH = static_cast<int>(lroundf(screenScale * 856.f));
-  }
-  const bool inside = width >= 407 && width <= maxW && height >= 321 && height <= maxH;
-  width = width > maxW ? maxW : width < 407 ? 407 : width;
-  height = height > maxH ? maxH : height < 321 ? 321 : height;
-  const int w0 = width;
-  const int h0 = height;
-  // A pair in which one side is already the other's rounding at the aspect ratio stays as it is:
-  // recomputing a side could round the other way, and the size would creep at every call.
-  const int widthFromHeight = static_cast<int>(lroundf(static_cast<float>(height) * kAspect));
-  const int heightFromWidth = static_cast<int>(lroundf(static_cast<float>(width) / kAspect));
-  if (width != widthFromHeight && height != heightFromWidth)
-  {
-    if (static_cast<float>(width) / static_cast<float>(height) > kAspect)
-      width = widthFromHeight;
-    else
-      height = heightFromWidth;
-  }
-  return inside && width == w0 && height == h0;
-}
-
 void KestrovanMixer::OnParentWindowResize(int width, int height)
 {
   igraphics::IGraphics* graphics = GetUI();
@@ -175,10 +147,10 @@ void KestrovanMixer::OnParentWindowResize(int width, int height)
   const float s = graphics->GetPlatformWindowScale();
   mScreenScale = s;
   ConstrainEditorResize(width, height);
-  const float scale =
-      std::min(static_cast<float>(height) / (s * 428.f), static_cast<float>(width) / (s * 542.f));
+  const float scale = DrawScaleForWindow(width, height, s);
   // The host has already resized the window: only the drawing follows.
-  if (std::fabs(scale - graphics->GetDrawScale()) > 0.001f) graphics->Resize(542, 428, scale, false);
+  if (std::fabs(scale - graphics->GetDrawScale()) > 0.001f)
+    graphics->Resize(kEditorWidth, kEditorHeight, scale, false);
   mEditorWidth = width;
   mEditorHeight = height;
 }

@@ -22,6 +22,7 @@
 #include "framework/igraphics/IGraphicsStructs.h"
 #include "framework/iplug/ISender.h"
 #include "framework/vst3/IPlugVST3.h"
+#include "plugin/AccentColors.h"
 #include "plugin/Parameters.h"
 #include "plugin/PresetMessages.h"
 #include "plugin/ReaperApi.h"
@@ -43,10 +44,8 @@ public:
 
   // Any thread: the audio thread for host automation, the user-interface thread otherwise.
   void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset) override;
+  // The editor's size rules (plugin/EditorSize.h) at the open editor's screen scale, else the last seen.
   bool ConstrainEditorResize(int& width, int& height) override;
-  // The size rules at a given screen scale: the limits and the aspect ratio; true when the size
-  // passed unchanged.
-  static bool ConstrainEditorSize(int& width, int& height, float screenScale);
   bool SerializeState(iplug::IByteChunk& chunk) const override;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
@@ -65,7 +64,7 @@ public:
   void ApplyGroupSettings();
   // Writes the track's name and colour into this instance's group slot when they changed.
   void PublishTrackLabel();
-  void GetHostTrackLabel(WDL_String& label) const;
+  void GetHostTrackLabel(iplug::WDL_String& label) const;
 
   // Whether the current preset is a factory preset (takes mPresetMutex).
   bool IsCurrentPresetFactory() const;
@@ -78,7 +77,7 @@ public:
   int GetAccentIndex() const;
   // An index outside the table stores "Green"; a change has the next idle tick rebuild the editor.
   void SetAccentIndex(int index);
-  // The open editor's size, else the size it will open at, as a multiple of 542 by 428.
+  // The open editor's size, else the size it will open at, as a multiple of its logical size.
   float GetWindowScale() const;
   void SetWindowScale(float scale);
   // Resizes the open editor (and the host's window) to the scale; nothing while it is closed.
@@ -89,7 +88,7 @@ public:
   // mPresetMessages; the wrappers without "Do" also report the standard exceptions of their work.
   // ---------------------------------------------------------------------------------------------
   // The user presets, read whole and sorted by name; empty when the folder cannot be listed.
-  std::vector<morvathine::presets::PresetEntry> ListUserPresets() const;
+  std::vector<kestrovanmixer::services::PresetEntry> ListUserPresets() const;
   // The parameters a preset load keeps as they are: the channel's own bypass and the settings that
   // the group agrees on.
   static constexpr bool IsKeptByPresets(int paramIdx)
@@ -99,12 +98,12 @@ public:
   }
   // Applies a preset's state record; Bypass, Range, Ride and Target keep their values, and a record
   // that is not whole changes nothing.
-  void ApplyPreset(const morvathine::presets::PresetEntry& entry, bool isFactory);
-  void LoadUserPreset(const morvathine::presets::PresetEntry& entry);
-  void DoLoadUserPreset(const morvathine::presets::PresetEntry& entry);
+  void ApplyPreset(const kestrovanmixer::services::PresetEntry& entry, bool isFactory);
+  void LoadUserPreset(const kestrovanmixer::services::PresetEntry& entry);
+  void DoLoadUserPreset(const kestrovanmixer::services::PresetEntry& entry);
   void LoadFactoryPreset(const std::string& name);
-  void DeleteUserPreset(const morvathine::presets::PresetEntry& entry);
-  void DoDeleteUserPreset(const morvathine::presets::PresetEntry& entry);
+  void DeleteUserPreset(const kestrovanmixer::services::PresetEntry& entry);
+  void DoDeleteUserPreset(const kestrovanmixer::services::PresetEntry& entry);
   std::string CurrentPresetName() const;
   // Saves the present state under the name (trimmed) and makes it the current preset; with `ask`,
   // asks before replacing an existing file and saves only once the user answers Yes.
@@ -205,7 +204,8 @@ public:
   };
   AgreedSettings mLastSeenAgreement;
   std::atomic<bool> mApplyingPreset{false};
-  int32_t mReaperFlagsState = 0;
+  kestrovanmixer::plugin::ReaperFlagsStep mReaperFlagsState =
+      kestrovanmixer::plugin::ReaperFlagsStep::kPending;
   std::string mPublishedLabelKey;
   kestrovanmixer::dsp::InputGainStage mInputGain;
   kestrovanmixer::dsp::OutputGainStage mOutputGain;
@@ -232,13 +232,13 @@ public:
   int32_t mChunkEditorHeight = 0;
   // Declared before the checker: destruction drops this instance's share of the checker first, then
   // stops and joins the worker, whose hook holds the last share.
-  std::unique_ptr<morvathine::services::ServiceWorker> mServiceWorker;
+  std::unique_ptr<kestrovanmixer::services::ServiceWorker> mServiceWorker;
   kestrovanmixer::dsp::OutputGuard mOutputGuard;
-  std::shared_ptr<morvathine::updates::UpdateCheck> mUpdateCheck;
-  std::atomic<int32_t> mAccentIndex{5};
+  std::shared_ptr<kestrovanmixer::services::UpdateCheck> mUpdateCheck;
+  std::atomic<int32_t> mAccentIndex{kestrovanmixer::plugin::kDawColorAccent};
   std::atomic<bool> mAccentChanged{false};
   int32_t mHostColor = -1;
-  WDL_String mTrackLabel;
+  iplug::WDL_String mTrackLabel;
   std::string mShownStatus;
   IReaperHostApplication* mReaperHost = nullptr;
   reaper::GetSetMediaTrackInfo_String mGetSetMediaTrackInfo_String = nullptr;

@@ -17,7 +17,10 @@ enum EParams
   kNumParams
 };
 
+namespace iplug
+{
 class WDL_String;
+}
 
 // The display of "Output": "0.0 dB" near zero, otherwise signed with one decimal ("+3.3 dB").
-void OutputGainDisplayFunc(double value, WDL_String& text);
+void OutputGainDisplayFunc(double value, iplug::WDL_String& text);

@@ -12,12 +12,13 @@
 #include <span>
 
 #include "framework/iplug/AppSupportPath.h"
+#include "plugin/EditorSize.h"
 #include "plugin/KestrovanMixer.h"
 #include "services/FileUtil.h"
 #include "services/PresetFolder.h"
 
 using iplug::IByteChunk;
-using morvathine::presets::PresetEntry;
+using kestrovanmixer::services::PresetEntry;
 namespace fs = std::filesystem;
 
 namespace
@@ -33,9 +34,9 @@ const std::string kCouldNotDelete = "Could not delete the preset: ";
 // The user preset folder, or nothing when the user's data folder is unknown.
 std::optional<fs::path> UserPresetFolderPath()
 {
-  WDL_String dataFolder;
+  iplug::WDL_String dataFolder;
   iplug::AppSupportPath(dataFolder, false);
-  return morvathine::presets::UserPresetFolder(kPresetDescriptor, dataFolder.Str());
+  return kestrovanmixer::services::UserPresetFolder(kPresetDescriptor, dataFolder.Str());
 }
 
 // Anything at the path, links followed; a status that cannot be read counts as nothing there.
@@ -138,7 +139,7 @@ std::vector<PresetEntry> KestrovanMixer::ListUserPresets() const
   try
   {
     if (const std::optional<fs::path> folder = UserPresetFolderPath())
-      return morvathine::presets::ScanPresetFolder(kPresetDescriptor, *folder);
+      return kestrovanmixer::services::ScanPresetFolder(kPresetDescriptor, *folder);
   }
   catch (const std::exception&)
   {
@@ -157,7 +158,7 @@ void KestrovanMixer::ApplyPreset(const PresetEntry& entry, bool isFactory)
   // The whole record is read and checked before anything is applied, so a damaged preset changes
   // nothing. Presets come from files of at most 1 MiB; a larger state is not one of ours.
   std::optional<StateRecord> record;
-  if (entry.state.size() <= morvathine::presets::kMaxPresetFileBytes)
+  if (entry.state.size() <= kestrovanmixer::services::kMaxPresetFileBytes)
   {
     IByteChunk chunk;
     if (!chunk.PutBytes(entry.state.data(), static_cast<int>(entry.state.size()))) throw std::bad_alloc();
@@ -185,7 +186,8 @@ void KestrovanMixer::ApplyPreset(const PresetEntry& entry, bool isFactory)
   // A user preset brings the window size it was saved with (the state reader took it).
   if (!isFactory && mChunkEditorWidth > 0)
   {
-    const float wanted = static_cast<float>(mChunkEditorWidth) / 542.f;
+    const float wanted =
+        static_cast<float>(mChunkEditorWidth) / static_cast<float>(kestrovanmixer::plugin::kEditorWidth);
     if (std::fabs(wanted - GetWindowScale()) > 0.01f) SetEditorScale(wanted);
   }
 
@@ -204,7 +206,7 @@ void KestrovanMixer::DoLoadUserPreset(const PresetEntry& entry)
   // The file as it is now: it may have changed since the list was read.
   PresetEntry fresh;
   std::string error;
-  if (morvathine::presets::ReadPresetFile(kPresetDescriptor, entry.path, fresh, error))
+  if (kestrovanmixer::services::ReadPresetFile(kPresetDescriptor, entry.path, fresh, error))
     ApplyPreset(fresh, false);
   else
     ShowPresetMessage(kLoadCaption, kCouldNotLoad + error);
@@ -230,7 +232,7 @@ void KestrovanMixer::DeleteUserPreset(const PresetEntry& entry)
 void KestrovanMixer::DoDeleteUserPreset(const PresetEntry& entry)
 {
   std::string error;
-  if (!morvathine::files::RemoveFile(entry.path, error))
+  if (!kestrovanmixer::services::RemoveFile(entry.path, error))
     ShowPresetMessage(kDeleteCaption, kCouldNotDelete + error);
 }
 
@@ -253,7 +255,7 @@ void KestrovanMixer::DoSaveUserPreset(const std::string& name, bool ask)
     ShowPresetMessage(kSaveCaption, kCouldNotSave + "the user data folder is not known");
     return;
   }
-  if (ask && PathIsTaken(morvathine::presets::PresetSavePath(kPresetDescriptor, *folder, trimmed)))
+  if (ask && PathIsTaken(kestrovanmixer::services::PresetSavePath(kPresetDescriptor, *folder, trimmed)))
   {
     // The save goes on from the answer, without asking again. With the editor closed there is nobody
     // to ask, and nothing is replaced unasked.
@@ -288,7 +290,7 @@ void KestrovanMixer::DoSaveUserPreset(const std::string& name, bool ask)
   {
     IByteChunk chunk;
     saved = SerializeState(chunk) &&
-            morvathine::presets::WritePresetFile(
+            kestrovanmixer::services::WritePresetFile(
                 kPresetDescriptor, *folder, trimmed,
                 std::span<const uint8_t>(chunk.GetData(), static_cast<size_t>(chunk.Size())), error);
   }
@@ -392,7 +394,7 @@ void SavePresetAs(KestrovanMixer& plug, const std::string& name)
   try
   {
     if (const std::optional<fs::path> folder = UserPresetFolderPath())
-      taken = PathIsTaken(morvathine::presets::PresetSavePath(kPresetDescriptor, *folder, name));
+      taken = PathIsTaken(kestrovanmixer::services::PresetSavePath(kPresetDescriptor, *folder, name));
   }
   catch (const std::exception&)
   {

@@ -10,11 +10,11 @@
 
 class KestrovanMixer;
 
-inline constexpr morvathine::presets::PresetDescriptor kPresetDescriptor{
+inline constexpr kestrovanmixer::services::PresetDescriptor kPresetDescriptor{
     ".qvpreset", "Kestrovan-mixer preset 1", "Kestrovan-mixer", "Kestrovan-mixer"};
 
 // The presets built into the product, sorted by name: this product ships none.
-const std::vector<morvathine::presets::PresetEntry>& FactoryPresets();
+const std::vector<kestrovanmixer::services::PresetEntry>& FactoryPresets();
 std::vector<std::string> FactoryPresetNames();
 
 // The user presets' names in list order.

@@ -7,16 +7,11 @@
 #include "dsp/CopyInputsToOutputs.h"
 #include "dsp/FlushToZeroScope.h"
 #include "dsp/GroupTable.h"
+#include "plugin/InputMeter.h"
 #include "plugin/KestrovanMixer.h"
 
 using namespace iplug;
 using namespace kestrovanmixer::dsp;
-
-namespace
-{
-// Control tag of the input level meter in the editor.
-constexpr int kCtrlTagInputMeter = 2;
-} // namespace
 
 int32_t KestrovanMixer::GroupSlotClaim::Claim()
 {
@@ -112,7 +107,7 @@ void KestrovanMixer::SendInputMeter(double* const* channels, int nChannels, int 
         sum += channels[c][start + k] * channels[c][start + k];
       mMeterScratch[static_cast<size_t>(k)] = std::sqrt(sum / nChannels);
     }
-    mMeterSender.ProcessBlock(scratch, frames, kCtrlTagInputMeter, 1, 0);
+    mMeterSender.ProcessBlock(scratch, frames, kestrovanmixer::plugin::kInputMeterTag, 1, 0);
   }
 }
 

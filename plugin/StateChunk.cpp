@@ -11,14 +11,15 @@
 #include <utility>
 
 #include "framework/igraphics/IGraphics.h"
+#include "plugin/EditorSize.h"
 #include "plugin/KestrovanMixer.h"
 
 using namespace iplug;
+using namespace kestrovanmixer::plugin;
 
 namespace
 {
 constexpr int32_t kStateChunkVersion = 1;
-constexpr float kEditorAspect = 542.f / 428.f;
 } // namespace
 
 bool KestrovanMixer::SerializeState(IByteChunk& chunk) const
@@ -145,14 +146,14 @@ void KestrovanMixer::ApplyStateRecord(const StateRecord& record, bool forPreset)
   const bool factoryPreset = mApplyingFactoryPreset.load();
   if (!factoryPreset)
   {
-    const int32_t index = record.accent >= 0 && record.accent <= 5 ? record.accent : 0;
+    const int32_t index = AccentIndexInTable(record.accent);
     if (mAccentIndex.exchange(index) != index) mAccentChanged.store(true);
   }
   if (width > 0 && height > 0 &&
       std::fabs(static_cast<float>(width) / static_cast<float>(height) - kEditorAspect) > 0.01f)
   {
-    width = 542;
-    height = 428;
+    width = kEditorWidth;
+    height = kEditorHeight;
   }
   if (!factoryPreset)
   {

@@ -3,23 +3,25 @@
 #include <string>
 #include <utility>
 
-using namespace morvathine;
+#include "plugin/Version.h"
 
-updates::UpdateCheckConfig ProductUpdateCheckConfig(const std::filesystem::path& userDataFolder)
+using namespace kestrovanmixer::services;
+
+UpdateCheckConfig ProductUpdateCheckConfig(const std::filesystem::path& userDataFolder)
 {
-  updates::UpdateCheckConfig config;
+  UpdateCheckConfig config;
   config.productSlug = "kestrovan-mixer";
-  config.currentVersion = "1.0.0";
-  config.dataFolder = updates::MakerDataFolder(userDataFolder);
-  config.feedUrl = std::string(updates::kMakerSiteBase) + "/updates.json";
+  config.currentVersion = kestrovanmixer::plugin::kVersion;
+  config.dataFolder = MakerDataFolder(userDataFolder);
+  config.feedUrl = std::string(kMakerSiteBase) + "/updates.json";
   return config;
 }
 
-services::ServiceWorkerConfig ProductServiceWorkerConfig(std::shared_ptr<updates::UpdateCheck> check)
+ServiceWorkerConfig ProductServiceWorkerConfig(std::shared_ptr<UpdateCheck> check)
 {
-  services::ServiceWorkerConfig config;
+  ServiceWorkerConfig config;
   config.startDelayMs = 4000; // the random 0 to 6 seconds and the period are the worker's own
   config.startThread = true;
-  config.periodicHook = updates::UpdateCheckHook{std::move(check)};
+  config.periodicHook = UpdateCheckHook{std::move(check)};
   return config;
 }

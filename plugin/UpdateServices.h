@@ -11,9 +11,10 @@
 // The check for this product and version, keeping its files in the maker's folder below the user's
 // data folder (the framework's AppSupportPath) and fetching the maker's feed; its hooks are left to
 // the defaults.
-morvathine::updates::UpdateCheckConfig ProductUpdateCheckConfig(const std::filesystem::path& userDataFolder);
+kestrovanmixer::services::UpdateCheckConfig
+ProductUpdateCheckConfig(const std::filesystem::path& userDataFolder);
 
 // The worker that runs the check 4 seconds plus a random 0 to 6 seconds after it starts, then every
 // 600 seconds.
-morvathine::services::ServiceWorkerConfig
-ProductServiceWorkerConfig(std::shared_ptr<morvathine::updates::UpdateCheck> check);
+kestrovanmixer::services::ServiceWorkerConfig
+ProductServiceWorkerConfig(std::shared_ptr<kestrovanmixer::services::UpdateCheck> check);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace morvathine
+namespace kestrovanmixer::services
 {
 namespace
 {
@@ -74,4 +74,4 @@ bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& out)
   return true;
 }
 
-} // namespace morvathine
+} // namespace kestrovanmixer::services

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace morvathine
+namespace kestrovanmixer::services
 {
 
 // Any thread. Exactly 4 * ((n + 2) / 3) characters, no line breaks.
@@ -18,4 +18,4 @@ std::string EncodeBase64(std::span<const std::uint8_t> bytes);
 // `out` is emptied first and holds nothing meaningful after a failure.
 bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& out);
 
-} // namespace morvathine
+} // namespace kestrovanmixer::services

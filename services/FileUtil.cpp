@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace morvathine::files
+namespace kestrovanmixer::services
 {
 
 std::string PathToUtf8(const fs::path& path)
@@ -126,4 +126,4 @@ std::vector<fs::path> ListFilesWithExtension(const fs::path& folder, std::string
   return files;
 }
 
-} // namespace morvathine::files
+} // namespace kestrovanmixer::services

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace morvathine::files
+namespace kestrovanmixer::services
 {
 
 // Largest file ReadSmallFile accepts; the limit itself is accepted.
@@ -47,4 +47,4 @@ bool RemoveFile(const std::filesystem::path& path, std::string& error);
 std::vector<std::filesystem::path> ListFilesWithExtension(const std::filesystem::path& folder,
                                                           std::string_view extension);
 
-} // namespace morvathine::files
+} // namespace kestrovanmixer::services

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvathine::files::detail
+namespace kestrovanmixer::services::detail
 {
 
 // Creates or truncates `file`, writes all of `contents` and flushes them to the disk; true when
@@ -28,4 +28,4 @@ bool RenameFlushed(const std::filesystem::path& from, const std::filesystem::pat
 std::optional<std::string> ReadAtMost(std::size_t maxBytes, std::uintmax_t expectedBytes,
                                       const std::function<std::ptrdiff_t(char*, std::size_t)>& readSome);
 
-} // namespace morvathine::files::detail
+} // namespace kestrovanmixer::services::detail

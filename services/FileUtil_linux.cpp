@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace morvathine::files
+namespace kestrovanmixer::services
 {
 
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes)
@@ -64,4 +64,4 @@ bool detail::RenameFlushed(const std::filesystem::path& from, const std::filesys
   return flushed;
 }
 
-} // namespace morvathine::files
+} // namespace kestrovanmixer::services

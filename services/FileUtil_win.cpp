@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace morvathine::files
+namespace kestrovanmixer::services
 {
 
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes)
@@ -56,4 +56,4 @@ bool detail::RenameFlushed(const std::filesystem::path& from, const std::filesys
   return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-} // namespace morvathine::files
+} // namespace kestrovanmixer::services

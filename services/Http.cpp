@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace morvathine::http
+namespace kestrovanmixer::services
 {
 
 std::int32_t detail::StepMilliseconds(std::int32_t timeoutSeconds)
@@ -12,14 +12,14 @@ std::int32_t detail::StepMilliseconds(std::int32_t timeoutSeconds)
   return std::clamp<std::int32_t>(timeoutSeconds, 1, kLongestSeconds) * 1000;
 }
 
-HttpResult HttpGet(const std::string& url, std::int32_t timeoutSeconds, services::StopSignal& stop)
+HttpResult HttpGet(const std::string& url, std::int32_t timeoutSeconds, StopSignal& stop)
 {
   return detail::HttpGetTrusting(url, timeoutSeconds, {}, stop);
 }
 
-HttpResult DefaultHttpGet(const std::string& url, services::StopSignal& stop)
+HttpResult DefaultHttpGet(const std::string& url, StopSignal& stop)
 {
   return HttpGet(url, kDefaultTimeoutSeconds, stop);
 }
 
-} // namespace morvathine::http
+} // namespace kestrovanmixer::services

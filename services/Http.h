@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace morvathine::http
+namespace kestrovanmixer::services
 {
 
 struct HttpResult
@@ -35,10 +35,10 @@ inline constexpr std::size_t kMaxPathChars = 2047;
 // everywhere (closing its handles from another thread does not end a wait under Wine), so it runs
 // on a thread of its own that the caller stops waiting for; that thread ends with the request's
 // deadline and keeps the module loaded until then.
-HttpResult HttpGet(const std::string& url, std::int32_t timeoutSeconds, services::StopSignal& stop);
+HttpResult HttpGet(const std::string& url, std::int32_t timeoutSeconds, StopSignal& stop);
 
 // HttpGet with kDefaultTimeoutSeconds: the update check's default hook.
-HttpResult DefaultHttpGet(const std::string& url, services::StopSignal& stop);
+HttpResult DefaultHttpGet(const std::string& url, StopSignal& stop);
 
 namespace detail
 {
@@ -49,7 +49,7 @@ std::int32_t StepMilliseconds(std::int32_t timeoutSeconds);
 // Tests only: HttpGet that trusts the certificate authorities in `caFile` in place of the system's
 // store (verification stays on). Where the platform client cannot take a file it fails.
 HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
-                           const std::filesystem::path& caFile, services::StopSignal& stop);
+                           const std::filesystem::path& caFile, StopSignal& stop);
 } // namespace detail
 
-} // namespace morvathine::http
+} // namespace kestrovanmixer::services

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace morvathine::http
+namespace kestrovanmixer::services
 {
 
 namespace
@@ -106,12 +106,12 @@ private:
 };
 
 // Runs the transfer until it ends, and gives its result; a stop ends it at once, as an abort.
-CURLcode Perform(CURLM* multi, CURL* easy, services::StopSignal& stop)
+CURLcode Perform(CURLM* multi, CURL* easy, StopSignal& stop)
 {
   const AddedHandle added(multi, easy);
   if (!added.Added()) return CURLE_FAILED_INIT;
   // curl_multi_wakeup is the one call that may come from another thread.
-  const services::StopSignal::OnStop wake(stop, [multi] { curl_multi_wakeup(multi); });
+  const StopSignal::OnStop wake(stop, [multi] { curl_multi_wakeup(multi); });
   for (;;)
   {
     if (stop.Requested()) return CURLE_ABORTED_BY_CALLBACK;
@@ -132,7 +132,7 @@ namespace detail
 {
 
 HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
-                           const std::filesystem::path& caFile, services::StopSignal& stop)
+                           const std::filesystem::path& caFile, StopSignal& stop)
 {
   HttpResult result;
   try
@@ -184,4 +184,4 @@ HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
 
 } // namespace detail
 
-} // namespace morvathine::http
+} // namespace kestrovanmixer::services

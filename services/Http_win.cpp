@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-namespace morvathine::http
+namespace kestrovanmixer::services
 {
 
 namespace
@@ -229,7 +229,7 @@ namespace detail
 {
 
 HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
-                           const std::filesystem::path& caFile, services::StopSignal& stop)
+                           const std::filesystem::path& caFile, StopSignal& stop)
 {
   // WinHTTP trusts only the system's store; a file cannot replace it, and verification never drops.
   if (!caFile.empty()) return {};
@@ -240,12 +240,12 @@ HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
     fetch->url = url;
     fetch->timeoutSeconds = timeoutSeconds;
     if (!StartFetchThread(fetch)) return {};
-    const services::StopSignal::OnStop wake(stop,
-                                            [pending = fetch.get()]
-                                            {
-                                              std::lock_guard lock(pending->mutex);
-                                              pending->changed.notify_all();
-                                            });
+    const StopSignal::OnStop wake(stop,
+                                  [pending = fetch.get()]
+                                  {
+                                    std::lock_guard lock(pending->mutex);
+                                    pending->changed.notify_all();
+                                  });
     std::unique_lock lock(fetch->mutex);
     fetch->changed.wait(lock, [&] { return fetch->finished || stop.Requested(); });
     if (!fetch->finished) return {}; // the thread ends with the request's deadline
@@ -259,4 +259,4 @@ HttpResult HttpGetTrusting(const std::string& url, std::int32_t timeoutSeconds,
 
 } // namespace detail
 
-} // namespace morvathine::http
+} // namespace kestrovanmixer::services

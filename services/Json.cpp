@@ -5,7 +5,7 @@
 #include <limits>
 #include <system_error>
 
-namespace morvathine::json
+namespace kestrovanmixer::services
 {
 
 namespace
@@ -373,4 +373,4 @@ std::string QuoteJsonString(std::string_view text)
   return out;
 }
 
-} // namespace morvathine::json
+} // namespace kestrovanmixer::services

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace morvathine::json
+namespace kestrovanmixer::services
 {
 
 enum class JsonType : std::int32_t
@@ -52,4 +52,4 @@ std::optional<JsonValue> ParseJson(std::string_view text);
 // Any thread. The JSON string literal of `text`, with its surrounding double quotes.
 std::string QuoteJsonString(std::string_view text);
 
-} // namespace morvathine::json
+} // namespace kestrovanmixer::services

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <tuple>
 
-namespace morvathine::presets
+namespace kestrovanmixer::services
 {
 namespace
 {
@@ -70,17 +70,17 @@ bool ParsePresetText(const PresetDescriptor& descriptor, std::string_view text, 
 bool ReadPresetFile(const PresetDescriptor& descriptor, const std::filesystem::path& path, PresetEntry& entry,
                     std::string& error)
 {
-  const std::string fileName = files::PathToUtf8(path.filename());
+  const std::string fileName = PathToUtf8(path.filename());
   // Only a regular file of at most the limit is read: a hostile "preset" that is a pipe or device
   // cannot block the user-interface thread.
-  const std::optional<std::string> text = files::ReadSmallFile(path, kMaxPresetFileBytes);
+  const std::optional<std::string> text = ReadSmallFile(path, kMaxPresetFileBytes);
   if (!text)
   {
     error = NotAPresetText(descriptor, fileName);
     return false;
   }
   if (!ParsePresetText(descriptor, *text, entry, error, fileName)) return false;
-  if (entry.name.empty()) entry.name = files::PathToUtf8(path.stem());
+  if (entry.name.empty()) entry.name = PathToUtf8(path.stem());
   entry.path = path;
   return true;
 }
@@ -99,14 +99,14 @@ bool WritePresetFile(const PresetDescriptor& descriptor, const std::filesystem::
   text += "\nstate=";
   text += EncodeBase64(state);
   text += '\n';
-  return files::WriteFileViaPartial(PresetSavePath(descriptor, folder, name), text, error);
+  return WriteFileViaPartial(PresetSavePath(descriptor, folder, name), text, error);
 }
 
 std::vector<PresetEntry> ScanPresetFolder(const PresetDescriptor& descriptor,
                                           const std::filesystem::path& folder)
 {
   std::vector<PresetEntry> entries;
-  for (const std::filesystem::path& path : files::ListFilesWithExtension(folder, descriptor.extension))
+  for (const std::filesystem::path& path : ListFilesWithExtension(folder, descriptor.extension))
   {
     PresetEntry entry;
     std::string ignored;
@@ -119,4 +119,4 @@ std::vector<PresetEntry> ScanPresetFolder(const PresetDescriptor& descriptor,
   return entries;
 }
 
-} // namespace morvathine::presets
+} // namespace kestrovanmixer::services

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace morvathine::presets
+namespace kestrovanmixer::services
 {
 
 // How a product names and marks its presets; each product has one constant of it.
@@ -55,4 +55,4 @@ bool WritePresetFile(const PresetDescriptor& descriptor, const std::filesystem::
 std::vector<PresetEntry> ScanPresetFolder(const PresetDescriptor& descriptor,
                                           const std::filesystem::path& folder);
 
-} // namespace morvathine::presets
+} // namespace kestrovanmixer::services

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace morvathine::presets
+namespace kestrovanmixer::services
 {
 namespace
 {
@@ -90,15 +90,15 @@ bool CandidateIsFree(const std::filesystem::path& candidate)
 std::optional<std::filesystem::path> UserPresetFolder(const PresetDescriptor& descriptor,
                                                       std::string_view userDataFolderUtf8)
 {
-  const std::filesystem::path userDataFolder = files::PathFromUtf8(userDataFolderUtf8);
+  const std::filesystem::path userDataFolder = PathFromUtf8(userDataFolderUtf8);
   if (!userDataFolder.is_absolute()) return std::nullopt;
-  return userDataFolder / files::PathFromUtf8(descriptor.folderName) / files::PathFromUtf8(kPresetsFolder);
+  return userDataFolder / PathFromUtf8(descriptor.folderName) / PathFromUtf8(kPresetsFolder);
 }
 
 std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::string_view name,
                                      std::string_view extension, std::string_view fallbackStem)
 {
-  return folder / files::PathFromUtf8(PresetFileStem(name, fallbackStem) + std::string(extension));
+  return folder / PathFromUtf8(PresetFileStem(name, fallbackStem) + std::string(extension));
 }
 
 std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
@@ -120,14 +120,14 @@ std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const s
 {
   const std::string stem = PresetFileStem(name, kFallbackStem);
   const std::string extension(descriptor.extension);
-  const std::filesystem::path first = folder / files::PathFromUtf8(stem + extension);
+  const std::filesystem::path first = folder / PathFromUtf8(stem + extension);
   for (int n = 0; n <= kHighestCandidate; ++n)
   {
     const std::filesystem::path candidate =
-        n == 0 ? first : folder / files::PathFromUtf8(stem + kReplacement + std::to_string(n) + extension);
+        n == 0 ? first : folder / PathFromUtf8(stem + kReplacement + std::to_string(n) + extension);
     if (mayWrite(candidate)) return candidate;
   }
   return first;
 }
 
-} // namespace morvathine::presets
+} // namespace kestrovanmixer::services

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-namespace morvathine::presets
+namespace kestrovanmixer::services
 {
 
 // The per-user preset folder: the user's data folder (UTF-8, as the framework gives it), then the product's
@@ -40,4 +40,4 @@ std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const s
 std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
                                      std::string_view name, const SaveCandidateTest& mayWrite);
 
-} // namespace morvathine::presets
+} // namespace kestrovanmixer::services

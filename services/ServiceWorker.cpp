@@ -3,7 +3,7 @@
 #include <limits>
 #include <random>
 
-namespace morvathine::services
+namespace kestrovanmixer::services
 {
 
 ServiceWorker::ServiceWorker(ServiceWorkerConfig config)
@@ -77,4 +77,4 @@ bool ServiceWorker::SleepFor(std::int64_t ms)
   return mStop.SleepUntil(ms >= room ? WaitClock::TimePoint::max() : now + std::chrono::milliseconds(ms));
 }
 
-} // namespace morvathine::services
+} // namespace kestrovanmixer::services

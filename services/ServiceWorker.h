@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-namespace morvathine::services
+namespace kestrovanmixer::services
 {
 
 struct ServiceWorkerConfig
@@ -69,4 +69,4 @@ private:
   std::thread mThread; // last: starts once everything above exists
 };
 
-} // namespace morvathine::services
+} // namespace kestrovanmixer::services

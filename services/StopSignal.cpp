@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace morvathine::services
+namespace kestrovanmixer::services
 {
 
 namespace
@@ -63,4 +63,4 @@ StopSignal::OnStop::~OnStop()
   std::erase(mSignal.mActions, this);
 }
 
-} // namespace morvathine::services
+} // namespace kestrovanmixer::services

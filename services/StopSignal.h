@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-namespace morvathine::services
+namespace kestrovanmixer::services
 {
 
 // The clock that sleeps on a StopSignal run on: the steady clock in the product; a test may put in a
@@ -75,4 +75,4 @@ private:
   std::vector<OnStop*> mActions;
 };
 
-} // namespace morvathine::services
+} // namespace kestrovanmixer::services

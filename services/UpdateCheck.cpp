@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace morvathine::updates
+namespace kestrovanmixer::services
 {
 
 namespace
@@ -56,7 +56,7 @@ std::optional<std::int64_t> WholeInt64(double value)
 std::string StateLine(const UpdateState& state)
 {
   return "{\"version\":1,\"checked_at\":" + std::to_string(state.checkedAt) +
-         ",\"feed\":" + json::QuoteJsonString(state.feed) + "}\n";
+         ",\"feed\":" + QuoteJsonString(state.feed) + "}\n";
 }
 
 } // namespace
@@ -108,7 +108,7 @@ fs::path MakerDataFolder(const fs::path& userDataFolder)
 UpdateCheck::UpdateCheck(UpdateCheckConfig config) : mConfig(std::move(config))
 {
   if (!mConfig.now) mConfig.now = &DefaultClock;
-  if (!mConfig.httpGet) mConfig.httpGet = &http::DefaultHttpGet;
+  if (!mConfig.httpGet) mConfig.httpGet = &DefaultHttpGet;
   if (!mConfig.isAllowed) mConfig.isAllowed = &DefaultIsAllowed;
   if (const char* url = std::getenv(kUpdatesUrlVariable); url != nullptr && *url != '\0')
     mConfig.feedUrl = url;
@@ -137,7 +137,7 @@ bool UpdateCheck::MarkerExists() const
   return type != fs::file_type::not_found && type != fs::file_type::none;
 }
 
-void UpdateCheck::Run(services::StopSignal& stop)
+void UpdateCheck::Run(StopSignal& stop)
 {
   if (!DataFolderAvailable() || MarkerExists() || !mConfig.isAllowed()) return;
   UpdateState state = ReadState();
@@ -147,12 +147,12 @@ void UpdateCheck::Run(services::StopSignal& stop)
   // folder that cannot be written never leads to a request. A file written elsewhere may hold a
   // feed whose line no longer fits with the new time: the feed goes, or no check would run again.
   state.checkedAt = now;
-  if (StateLine(state).size() > files::kMaxSmallFileBytes) state.feed.clear();
+  if (StateLine(state).size() > kMaxSmallFileBytes) state.feed.clear();
   if (!WriteState(state)) return;
-  http::HttpResult result = mConfig.httpGet(mConfig.feedUrl, stop);
+  HttpResult result = mConfig.httpGet(mConfig.feedUrl, stop);
   if (result.status != 200 || result.body.size() > kMaxFeedBytes) return;
-  const auto document = json::ParseJson(result.body);
-  if (!document || document->type != json::JsonType::Object) return;
+  const auto document = ParseJson(result.body);
+  if (!document || document->type != JsonType::Object) return;
   state.feed = std::move(result.body);
   // A body whose quoted line would not fit the state file is refused here like any other.
   WriteState(state);
@@ -189,7 +189,7 @@ void UpdateCheck::SetEnabled(bool enabled)
       }
       else
       {
-        files::WriteFileViaTemp(marker, kOptOutText); // a failure shows as checks still on
+        WriteFileViaTemp(marker, kOptOutText); // a failure shows as checks still on
       }
     }
     Refresh();
@@ -222,16 +222,16 @@ UpdateState UpdateCheck::ReadState() const
 {
   UpdateState state;
   if (!DataFolderAvailable()) return state;
-  const auto text = files::ReadSmallFile(mConfig.dataFolder / kStateFileName);
+  const auto text = ReadSmallFile(mConfig.dataFolder / kStateFileName);
   if (!text) return state;
-  const auto document = json::ParseJson(*text);
-  if (!document || document->type != json::JsonType::Object) return state;
-  if (const json::JsonValue* checkedAt = document->Find("checked_at");
-      checkedAt != nullptr && checkedAt->type == json::JsonType::Number)
+  const auto document = ParseJson(*text);
+  if (!document || document->type != JsonType::Object) return state;
+  if (const JsonValue* checkedAt = document->Find("checked_at");
+      checkedAt != nullptr && checkedAt->type == JsonType::Number)
     state.checkedAt = WholeInt64(checkedAt->numberValue).value_or(0);
-  if (const json::JsonValue* feed = document->Find("feed");
-      feed != nullptr && feed->type == json::JsonType::String && feed->stringValue.size() <= kMaxFeedBytes &&
-      json::ParseJson(feed->stringValue))
+  if (const JsonValue* feed = document->Find("feed"); feed != nullptr && feed->type == JsonType::String &&
+                                                      feed->stringValue.size() <= kMaxFeedBytes &&
+                                                      ParseJson(feed->stringValue))
     state.feed = feed->stringValue;
   return state;
 }
@@ -240,21 +240,21 @@ bool UpdateCheck::WriteState(const UpdateState& state) const
 {
   if (!DataFolderAvailable()) return false;
   const std::string line = StateLine(state);
-  if (line.size() > files::kMaxSmallFileBytes) return false;
-  return files::WriteFileViaTemp(mConfig.dataFolder / kStateFileName, line);
+  if (line.size() > kMaxSmallFileBytes) return false;
+  return WriteFileViaTemp(mConfig.dataFolder / kStateFileName, line);
 }
 
 std::optional<UpdateOffer> UpdateCheck::EvaluateFeed(const UpdateState& state) const
 {
   if (state.feed.size() > kMaxFeedBytes) return std::nullopt;
-  const auto document = json::ParseJson(state.feed);
+  const auto document = ParseJson(state.feed);
   if (!document) return std::nullopt;
-  const json::JsonValue* entry = document->Find(mConfig.productSlug);
+  const JsonValue* entry = document->Find(mConfig.productSlug);
   if (entry == nullptr) return std::nullopt;
-  const json::JsonValue* version = entry->Find("version");
-  const json::JsonValue* page = entry->Find("page");
-  if (version == nullptr || version->type != json::JsonType::String || page == nullptr ||
-      page->type != json::JsonType::String || !IsSafePagePath(page->stringValue))
+  const JsonValue* version = entry->Find("version");
+  const JsonValue* page = entry->Find("page");
+  if (version == nullptr || version->type != JsonType::String || page == nullptr ||
+      page->type != JsonType::String || !IsSafePagePath(page->stringValue))
     return std::nullopt;
   const VersionNumber offered = ParseVersion(version->stringValue);
   const VersionNumber current = ParseVersion(mConfig.currentVersion);
@@ -262,10 +262,10 @@ std::optional<UpdateOffer> UpdateCheck::EvaluateFeed(const UpdateState& state) c
   return UpdateOffer{version->stringValue, std::string(kMakerSiteBase) + page->stringValue};
 }
 
-void UpdateCheckHook::operator()(services::StopSignal& stop) const
+void UpdateCheckHook::operator()(StopSignal& stop) const
 {
   check->Run(stop);
   check->Refresh();
 }
 
-} // namespace morvathine::updates
+} // namespace kestrovanmixer::services

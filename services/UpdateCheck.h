@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvathine::updates
+namespace kestrovanmixer::services
 {
 
 // The maker's site: page addresses of offers always lie here, whatever feed address is used.
@@ -28,7 +28,7 @@ inline constexpr char kOptOutMarkerName[] = "updates-off";
 // When set and not empty, replaces UpdateCheckConfig::feedUrl.
 inline constexpr char kUpdatesUrlVariable[] = "MORVATHINE_UPDATES_URL";
 inline constexpr std::int64_t kSecondsBetweenFetches = 600;
-// Largest feed body kept (the state file that stores it is held to files::kMaxSmallFileBytes).
+// Largest feed body kept (the state file that stores it is held to kMaxSmallFileBytes).
 inline constexpr std::size_t kMaxFeedBytes = 65536;
 
 struct UpdateCheckConfig
@@ -37,9 +37,9 @@ struct UpdateCheckConfig
   std::string currentVersion;       // "major.minor.patch"
   std::filesystem::path dataFolder; // holds the two files; empty or relative means unavailable
   std::string feedUrl;
-  // Empty hooks get the defaults: DefaultClock, http::DefaultHttpGet, DefaultIsAllowed.
+  // Empty hooks get the defaults: DefaultClock, DefaultHttpGet, DefaultIsAllowed.
   std::function<std::int64_t()> now; // Unix seconds
-  std::function<http::HttpResult(const std::string& url, services::StopSignal& stop)> httpGet;
+  std::function<HttpResult(const std::string& url, StopSignal& stop)> httpGet;
   std::function<bool()> isAllowed;
 };
 
@@ -82,7 +82,7 @@ public:
 
   // Worker thread. One check with at most one fetch, throttled through the state file; silent. A stop
   // requested on `stop` ends the fetch at once, as a failed one.
-  void Run(services::StopSignal& stop);
+  void Run(StopSignal& stop);
   // Any thread, may block on files (never while holding the lock). Re-reads the marker and the state
   // file and publishes the result; of two overlapping calls, the one that started later wins.
   void Refresh();
@@ -119,7 +119,7 @@ private:
 struct UpdateCheckHook
 {
   std::shared_ptr<UpdateCheck> check;
-  void operator()(services::StopSignal& stop) const;
+  void operator()(StopSignal& stop) const;
 };
 
-} // namespace morvathine::updates
+} // namespace kestrovanmixer::services

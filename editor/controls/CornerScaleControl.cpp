@@ -7,7 +7,10 @@
 
 using namespace iplug::igraphics;
 
-CornerScaleControl::CornerScaleControl(const IRECT& bounds) : IControl(bounds) {}
+CornerScaleControl::CornerScaleControl(const IRECT& bounds, float baseWidth)
+    : IControl(bounds), mBaseWidth(baseWidth)
+{
+}
 
 void CornerScaleControl::OnMouseDown(float, float, const IMouseMod&)
 {

@@ -9,7 +9,8 @@
 class CornerScaleControl : public iplug::igraphics::IControl
 {
 public:
-  explicit CornerScaleControl(const iplug::igraphics::IRECT& bounds);
+  // baseWidth: the editor's width at scale 1.
+  CornerScaleControl(const iplug::igraphics::IRECT& bounds, float baseWidth);
 
   void OnMouseDown(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
   void OnMouseDrag(float x, float y, float dX, float dY, const iplug::igraphics::IMouseMod& mod) override;
@@ -18,8 +19,7 @@ public:
   void OnMouseOut() override;
   void Draw(iplug::igraphics::IGraphics& g) override;
 
-  // The editor's width at scale 1.
-  float mBaseWidth = 542.f;
+  float mBaseWidth;
   float mMinScale = 0.75f;
   float mMaxScale = 2.f;
   iplug::igraphics::IColor mColor{36, 250, 250, 250};

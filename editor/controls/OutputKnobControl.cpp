@@ -83,7 +83,7 @@ void OutputKnobControl::OnMouseDblClick(float, float, const IMouseMod&)
   const iplug::IParam* param = GetParam();
   if (!param) return;
   mPressed = false;
-  WDL_String display;
+  iplug::WDL_String display;
   param->GetDisplay(display);
   const float cx = mRECT.MW(), top = mWidgetBounds.T;
   if (!GetUI() || GetUI()->GetControlInTextEntry()) return;

@@ -6,15 +6,17 @@
 #include <utility>
 
 #include "framework/igraphics/IGraphics.h"
+#include "plugin/AccentColors.h"
 
 using iplug::igraphics::IPopupMenu;
 using iplug::igraphics::IRECT;
+using kestrovanmixer::plugin::kAccentColors;
+using kestrovanmixer::plugin::kAccentCount;
 
 namespace
 {
 // Item positions in the menu: six colours, a separator, five sizes, a separator, then the update
 // section when there is one (its item and a separator).
-constexpr int kAccentCount = static_cast<int>(std::size(kAccentColors));
 constexpr int kScaleCount = static_cast<int>(std::size(kWindowScales));
 constexpr int kFirstScaleItem = kAccentCount + 1;
 constexpr int kFirstUpdateItem = kFirstScaleItem + kScaleCount + 1;

@@ -26,14 +26,15 @@ constexpr float kTextMargin = 2.f / 3.f;
 // slash keeps "https://www.maker.com.elsewhere.net" out.
 bool IsMakerSitePage(const std::string& url)
 {
-  const std::string base = std::string(morvathine::updates::kMakerSiteBase) + "/";
+  const std::string base = std::string(kestrovanmixer::services::kMakerSiteBase) + "/";
   return url.compare(0, base.size(), base) == 0;
 }
 } // namespace
 
 UpdatePillControl::UpdatePillControl(const IRECT& bounds, const IColor& pillColor, const IColor& hoverColor,
                                      const IColor& textColor, const IText& pillStyle,
-                                     morvathine::updates::UpdateCheck* check, RectChangedFunc onRectChanged)
+                                     kestrovanmixer::services::UpdateCheck* check,
+                                     RectChangedFunc onRectChanged)
     : IControl(bounds), mPillColor(pillColor), mHoverColor(hoverColor), mTextColor(textColor), mCheck(check),
       mOnRectChanged(std::move(onRectChanged))
 {
@@ -42,7 +43,7 @@ UpdatePillControl::UpdatePillControl(const IRECT& bounds, const IColor& pillColo
 
 void UpdatePillControl::Refresh()
 {
-  const std::optional<morvathine::updates::UpdateOffer> offer = mCheck ? mCheck->Latest() : std::nullopt;
+  const std::optional<kestrovanmixer::services::UpdateOffer> offer = mCheck ? mCheck->Latest() : std::nullopt;
   mLabel.clear();
   mUrl.clear();
   IRECT pill;

@@ -24,7 +24,7 @@ public:
   // check is not owned and must outlive the control; pillStyle also becomes the control's mText.
   UpdatePillControl(const iplug::igraphics::IRECT& bounds, const iplug::igraphics::IColor& pillColor,
                     const iplug::igraphics::IColor& hoverColor, const iplug::igraphics::IColor& textColor,
-                    const iplug::igraphics::IText& pillStyle, morvathine::updates::UpdateCheck* check,
+                    const iplug::igraphics::IText& pillStyle, kestrovanmixer::services::UpdateCheck* check,
                     RectChangedFunc onRectChanged);
 
   void OnMouseDown(float x, float y, const iplug::igraphics::IMouseMod& mod) override;
@@ -53,7 +53,7 @@ private:
   iplug::igraphics::IColor mPillColor;
   iplug::igraphics::IColor mHoverColor;
   iplug::igraphics::IColor mTextColor;
-  morvathine::updates::UpdateCheck* mCheck;
+  kestrovanmixer::services::UpdateCheck* mCheck;
   RectChangedFunc mOnRectChanged;
   std::int32_t mSeenChangeCount = -1;
   iplug::igraphics::IRECT mPillRect;

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+namespace iplug
+{
+
 void WDL_String::Set(const char* text, int maxBytes)
 {
   if (!text || maxBytes <= 0)
@@ -32,3 +35,5 @@ void WDL_String::SetFormatted(int maxBytes, const char* format, ...)
   buffer.resize(written < 0 ? 0 : std::min(static_cast<size_t>(written), buffer.size() - 1));
   mText = std::move(buffer);
 }
+
+} // namespace iplug

@@ -4,6 +4,9 @@
 #include <cstdarg>
 #include <string>
 
+namespace iplug
+{
+
 class WDL_String
 {
 public:
@@ -27,3 +30,5 @@ public:
 private:
   std::string mText;
 };
+
+} // namespace iplug

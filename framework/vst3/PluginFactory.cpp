@@ -4,10 +4,12 @@
 
 #include "framework/vst3/Utf16.h"
 
-Steinberg::IPluginFactory* gPluginFactory = nullptr;
+using namespace Steinberg;
 
-namespace Steinberg
+namespace iplug
 {
+
+IPluginFactory* gPluginFactory = nullptr;
 
 CPluginFactory::CPluginFactory(const PFactoryInfo& info) : mFactoryInfo(info) {}
 
@@ -147,4 +149,4 @@ tresult PLUGIN_API CPluginFactory::setHostContext(FUnknown* context)
   return kResultOk;
 }
 
-} // namespace Steinberg
+} // namespace iplug

@@ -8,49 +8,51 @@
 
 #include "pluginterfaces/base/ipluginbase.h"
 
-namespace Steinberg
+namespace iplug
 {
 
-class CPluginFactory : public IPluginFactory3
+class CPluginFactory : public Steinberg::IPluginFactory3
 {
 public:
-  using CreateFunc = FUnknown* (*)(void* context);
+  using CreateFunc = Steinberg::FUnknown* (*)(void* context);
 
-  explicit CPluginFactory(const PFactoryInfo& info);
+  explicit CPluginFactory(const Steinberg::PFactoryInfo& info);
   virtual ~CPluginFactory();
 
-  bool registerClass(const PClassInfo2* info, CreateFunc createFunc, void* context = nullptr);
+  bool registerClass(const Steinberg::PClassInfo2* info, CreateFunc createFunc, void* context = nullptr);
 
-  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
-  uint32 PLUGIN_API addRef() override;
-  uint32 PLUGIN_API release() override;
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::uint32 PLUGIN_API addRef() override;
+  Steinberg::uint32 PLUGIN_API release() override;
 
-  tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override;
-  int32 PLUGIN_API countClasses() override;
-  tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override;
-  tresult PLUGIN_API createInstance(FIDString cid, FIDString iid, void** obj) override;
-  tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override;
-  tresult PLUGIN_API getClassInfoUnicode(int32 index, PClassInfoW* info) override;
-  tresult PLUGIN_API setHostContext(FUnknown* context) override;
+  Steinberg::tresult PLUGIN_API getFactoryInfo(Steinberg::PFactoryInfo* info) override;
+  Steinberg::int32 PLUGIN_API countClasses() override;
+  Steinberg::tresult PLUGIN_API getClassInfo(Steinberg::int32 index, Steinberg::PClassInfo* info) override;
+  Steinberg::tresult PLUGIN_API createInstance(Steinberg::FIDString cid, Steinberg::FIDString iid,
+                                               void** obj) override;
+  Steinberg::tresult PLUGIN_API getClassInfo2(Steinberg::int32 index, Steinberg::PClassInfo2* info) override;
+  Steinberg::tresult PLUGIN_API getClassInfoUnicode(Steinberg::int32 index,
+                                                    Steinberg::PClassInfoW* info) override;
+  Steinberg::tresult PLUGIN_API setHostContext(Steinberg::FUnknown* context) override;
 
   // The host context given through setHostContext, or null.
-  FUnknown* getHostContext() const { return mHostContext; }
+  Steinberg::FUnknown* getHostContext() const { return mHostContext; }
 
 private:
   struct ClassEntry
   {
-    PClassInfo2 info;
+    Steinberg::PClassInfo2 info;
     CreateFunc createFunc;
     void* context;
   };
 
-  std::atomic<uint32> mRefCount{1};
-  PFactoryInfo mFactoryInfo;
+  std::atomic<Steinberg::uint32> mRefCount{1};
+  Steinberg::PFactoryInfo mFactoryInfo;
   std::vector<ClassEntry> mClasses;
-  FUnknown* mHostContext = nullptr;
+  Steinberg::FUnknown* mHostContext = nullptr;
 };
-
-} // namespace Steinberg
 
 // The module's current factory, null when there is none.
 extern Steinberg::IPluginFactory* gPluginFactory;
+
+} // namespace iplug

@@ -171,12 +171,12 @@ TEST(EditorViews, NoTextSpillsOutOfItsRectangle)
   namespace fs = std::filesystem;
   const fs::path folder =
       fs::temp_directory_path() / ("km-editor-texts-" + std::to_string(std::random_device{}()));
-  morvathine::updates::UpdateCheckConfig config;
+  kestrovanmixer::services::UpdateCheckConfig config;
   config.productSlug = "kestrovan-mixer";
   config.currentVersion = "1.0.0";
   config.dataFolder = folder;
   config.now = [] { return std::int64_t{1700000000}; };
-  auto check = std::make_shared<morvathine::updates::UpdateCheck>(std::move(config));
+  auto check = std::make_shared<kestrovanmixer::services::UpdateCheck>(std::move(config));
   ASSERT_TRUE(check->WriteState(
       {1700000000, R"({"kestrovan-mixer":{"version":"1.2.0","page":"/downloads/kestrovan-mixer"}})"}));
   check->Refresh();

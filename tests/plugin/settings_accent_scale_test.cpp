@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "editor/controls/SettingsMenuControl.h"
 #include "framework/igraphics/IGraphics.h"
+#include "plugin/AccentColors.h"
 #include "tests/plugin/PluginFixture.h"
 #include "tools/host/AttributeList.h"
 
@@ -15,6 +15,8 @@ namespace
 
 using iplug::igraphics::IColor;
 using iplug::igraphics::IGraphics;
+using kestrovanmixer::plugin::AccentColor;
+using kestrovanmixer::plugin::kAccentColors;
 
 const IColor kFallback(255, 21, 232, 121);
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 namespace fs = std::filesystem;
-using namespace morvathine::files;
+using namespace kestrovanmixer::services;
 using morvathine::testing::ReadBytes;
 using morvathine::testing::TempFolder;
 using morvathine::testing::WriteBytes;

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace morvathine::files;
+using namespace kestrovanmixer::services;
 using morvathine::testing::ReadBytes;
 using morvathine::testing::TempFolder;
 using morvathine::testing::WriteBytes;

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-using namespace morvathine::files;
+using namespace kestrovanmixer::services;
 
 TEST(ReadSmallFile, PipesAndDevicesGiveNothingWithoutBlocking)
 {

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-using namespace morvathine::http;
-using morvathine::services::StopSignal;
+using namespace kestrovanmixer::services;
+using kestrovanmixer::services::StopSignal;
 using morvathine::testing::LocalTestServer;
 
 namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-using namespace morvathine::json;
+using namespace kestrovanmixer::services;
 
 namespace
 {

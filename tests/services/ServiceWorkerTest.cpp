@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-using namespace morvathine::services;
+using namespace kestrovanmixer::services;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 

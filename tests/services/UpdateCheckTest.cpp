@@ -12,10 +12,10 @@
 #include <thread>
 
 namespace fs = std::filesystem;
-using namespace morvathine::updates;
-using morvathine::http::HttpResult;
-using morvathine::json::QuoteJsonString;
-using morvathine::services::StopSignal;
+using namespace kestrovanmixer::services;
+using kestrovanmixer::services::HttpResult;
+using kestrovanmixer::services::QuoteJsonString;
+using kestrovanmixer::services::StopSignal;
 using morvathine::testing::ReadBytes;
 using morvathine::testing::TempFolder;
 using morvathine::testing::WriteBytes;
@@ -254,14 +254,14 @@ TEST_F(UpdateCheckTest, KeepsAFeedOnlyWhenItsWholeStateLineFitsTheReader)
     return "{\"a\":\"" + std::string(lineBytes - fixed, 'x') + "\"}";
   };
   for (const std::size_t lineBytes :
-       {morvathine::files::kMaxSmallFileBytes, morvathine::files::kMaxSmallFileBytes + 1})
+       {kestrovanmixer::services::kMaxSmallFileBytes, kestrovanmixer::services::kMaxSmallFileBytes + 1})
   {
     SCOPED_TRACE(lineBytes);
     WriteBytes(StateFile(), Line(kNow - 600, kOtherFeed));
     response = {200, bodyFor(lineBytes)};
     auto check = Make();
     check->Run(stop);
-    const bool fits = lineBytes <= morvathine::files::kMaxSmallFileBytes;
+    const bool fits = lineBytes <= kestrovanmixer::services::kMaxSmallFileBytes;
     ASSERT_EQ(Line(kNow, response.body).size(), lineBytes);
     EXPECT_EQ(ReadBytes(StateFile()), Line(kNow, fits ? response.body : kOtherFeed));
     EXPECT_EQ(check->ReadState().feed, fits ? response.body : kOtherFeed);
@@ -276,7 +276,7 @@ TEST_F(UpdateCheckTest, AFeedWhoseLineNoLongerFitsWithTheNewTimeGoesAndTheTimeIs
   // no check would ever store its time, and none would run again.
   const std::size_t fixed = Line(0, "{\"a\":\"\"}").size();
   const std::string feed =
-      "{\"a\":\"" + std::string(morvathine::files::kMaxSmallFileBytes - fixed, 'x') + "\"}";
+      "{\"a\":\"" + std::string(kestrovanmixer::services::kMaxSmallFileBytes - fixed, 'x') + "\"}";
   WriteBytes(StateFile(), Line(0, feed));
   ASSERT_EQ(Make()->ReadState().feed, feed);
 

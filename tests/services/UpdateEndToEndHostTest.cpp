@@ -9,7 +9,7 @@
 
 #include <thread>
 
-using namespace morvathine;
+using namespace kestrovanmixer::services;
 using namespace std::chrono_literals;
 using morvathine::testing::LocalTestServer;
 using morvathine::testing::ReadBytes;
@@ -22,39 +22,38 @@ TEST(UpdateEndToEnd, TheWorkerFetchesTheFeedStoresItAndPublishesTheOffer)
 {
   LocalTestServer server;
   TempFolder userData;
-  const std::int64_t before = updates::DefaultClock();
+  const std::int64_t before = DefaultClock();
 
-  updates::UpdateCheckConfig config;
+  UpdateCheckConfig config;
   config.productSlug = "kestrovan-mixer";
   config.currentVersion = "1.0.0";
-  config.dataFolder = updates::MakerDataFolder(userData.Path());
-  config.feedUrl = std::string(updates::kMakerSiteBase) + "/updates.json";
-  std::shared_ptr<updates::UpdateCheck> check;
+  config.dataFolder = MakerDataFolder(userData.Path());
+  config.feedUrl = std::string(kMakerSiteBase) + "/updates.json";
+  std::shared_ptr<UpdateCheck> check;
   {
-    const testsupport::ScopedEnv feed(updates::kUpdatesUrlVariable,
-                                      server.Url("http", "/updates.json").c_str());
-    check = std::make_shared<updates::UpdateCheck>(std::move(config));
+    const testsupport::ScopedEnv feed(kUpdatesUrlVariable, server.Url("http", "/updates.json").c_str());
+    check = std::make_shared<UpdateCheck>(std::move(config));
   }
   EXPECT_EQ(check->Latest(), std::nullopt);
 
-  services::ServiceWorkerConfig workerConfig;
+  ServiceWorkerConfig workerConfig;
   workerConfig.startDelayMs = 0;
   workerConfig.randomDelayMaxMs = 0;
-  workerConfig.periodicHook = updates::UpdateCheckHook{check};
-  auto worker = std::make_unique<services::ServiceWorker>(std::move(workerConfig));
+  workerConfig.periodicHook = UpdateCheckHook{check};
+  auto worker = std::make_unique<ServiceWorker>(std::move(workerConfig));
 
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (!check->Latest() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(check->Latest(), (updates::UpdateOffer{"1.2.0", std::string(updates::kMakerSiteBase) +
-                                                                "/downloads/kestrovan-mixer"}));
+  EXPECT_EQ(check->Latest(),
+            (UpdateOffer{"1.2.0", std::string(kMakerSiteBase) + "/downloads/kestrovan-mixer"}));
   EXPECT_TRUE(check->IsEnabled());
 
-  const auto stored = json::ParseJson(ReadBytes(userData.Path() / "Morvathine" / "updates.json"));
+  const auto stored = ParseJson(ReadBytes(userData.Path() / "Morvathine" / "updates.json"));
   ASSERT_TRUE(stored);
   ASSERT_NE(stored->Find("checked_at"), nullptr);
   EXPECT_GE(stored->Find("checked_at")->numberValue, static_cast<double>(before));
-  EXPECT_LE(stored->Find("checked_at")->numberValue, static_cast<double>(updates::DefaultClock()));
+  EXPECT_LE(stored->Find("checked_at")->numberValue, static_cast<double>(DefaultClock()));
   ASSERT_NE(stored->Find("feed"), nullptr);
   EXPECT_EQ(stored->Find("feed")->stringValue,
             R"({"kestrovan-mixer":{"version":"1.2.0","page":"/downloads/kestrovan-mixer"}})");

@@ -32,7 +32,7 @@ TEST_P(ReleaseDuringFetch, ReturnsPromptly)
   const auto [path, unload] = GetParam();
   morvathine::testing::LocalTestServer server;
   const testsupport::UserDataFolder userData(testsupport::UserDataFolder::UpdateChecks::On);
-  const testsupport::ScopedEnv feed(morvathine::updates::kUpdatesUrlVariable,
+  const testsupport::ScopedEnv feed(kestrovanmixer::services::kUpdatesUrlVariable,
                                     server.Url("http", path).c_str());
   std::string error;
   auto host = kmhost::Host::Load(kmhost::BuiltBundlePath(), error);

@@ -15,7 +15,7 @@
 namespace testsupport
 {
 
-class ManualClock final : public morvathine::services::WaitClock
+class ManualClock final : public kestrovanmixer::services::WaitClock
 {
 public:
   TimePoint Now() override

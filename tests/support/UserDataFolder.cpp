@@ -18,7 +18,7 @@ UserDataFolder::UserDataFolder(UpdateChecks checks)
     if (checks == UpdateChecks::Off)
     {
       const std::filesystem::path marker =
-          morvathine::updates::MakerDataFolder(mPath) / morvathine::updates::kOptOutMarkerName;
+          kestrovanmixer::services::MakerDataFolder(mPath) / kestrovanmixer::services::kOptOutMarkerName;
       std::filesystem::create_directories(marker.parent_path());
       if (!std::ofstream(marker)) throw std::runtime_error("no opt-out marker in the test's data folder");
     }

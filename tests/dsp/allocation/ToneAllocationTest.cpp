@@ -1,6 +1,6 @@
 // The detector's audio-thread work must never allocate: this program's operator new counts every call.
 
-#include "../tone_test_support.h"
+#include "../ToneTestSupport.h"
 #include "dsp/ToneDetector.h"
 
 #include <gtest/gtest.h>

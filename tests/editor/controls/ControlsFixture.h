@@ -51,7 +51,7 @@ public:
     GetParam(kInput)->InitDouble("Input", 0., -24., 24., 0.1, "dB");
     GetParam(kVoiceFloor)->InitDouble("Voice Floor", -50., -80., 0., 0.5, "dB");
     GetParam(kOutput)->InitDouble("Output", 0., -24., 24., 0.1, "");
-    GetParam(kOutput)->SetDisplayFunc([](double v, WDL_String& text)
+    GetParam(kOutput)->SetDisplayFunc([](double v, iplug::WDL_String& text)
                                       { text.Set((FormatFixed(v, 1) + " dB").c_str()); });
     GetParam(kAutoNoiseFloor)->InitBool("Auto Noise Floor", false);
     mMakeGraphicsFunc = [this] { return new IGraphics(*this, 542, 428, 60, drawScale); };

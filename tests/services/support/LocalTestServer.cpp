@@ -17,14 +17,14 @@ void LocalTestServer::IgnoreProxies()
 
 void LocalTestServer::ReadPorts(const std::string& line)
 {
-  const auto ports = json::ParseJson(line);
+  const auto ports = kestrovanmixer::services::ParseJson(line);
   if (!ports || !ports->Find("ca")) throw std::runtime_error("unexpected line from the test server: " + line);
   mPorts = *ports;
 }
 
 std::string LocalTestServer::Url(const std::string& listener, const std::string& path) const
 {
-  const json::JsonValue* port = mPorts.Find(listener);
+  const kestrovanmixer::services::JsonValue* port = mPorts.Find(listener);
   if (port == nullptr) throw std::invalid_argument("no listener " + listener);
   const std::string scheme = listener == "http" ? "http" : "https";
   return scheme + "://127.0.0.1:" + std::to_string(static_cast<int>(port->numberValue)) + path;
@@ -32,8 +32,9 @@ std::string LocalTestServer::Url(const std::string& listener, const std::string&
 
 LocalTestServer::Requests LocalTestServer::RequestsFor(const std::string& path) const
 {
-  services::StopSignal never;
-  const http::HttpResult result = http::HttpGet(Url("http", "/requests" + path), 5, never);
+  kestrovanmixer::services::StopSignal never;
+  const kestrovanmixer::services::HttpResult result =
+      kestrovanmixer::services::HttpGet(Url("http", "/requests" + path), 5, never);
   Requests requests;
   std::istringstream counts(result.body);
   if (result.status != 200 || !(counts >> requests.arrived >> requests.open))

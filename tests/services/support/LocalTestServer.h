@@ -27,8 +27,8 @@ public:
   // Fetches through the product's client while it trusts the run's authority: on Linux through the
   // authority's file, on Windows through the user's root store, which holds the authority while
   // this server lives. The product's own HttpGet trusts it only on Windows.
-  http::HttpResult GetTrusting(const std::string& listener, const std::string& path,
-                               std::int32_t timeoutSeconds) const;
+  kestrovanmixer::services::HttpResult GetTrusting(const std::string& listener, const std::string& path,
+                                                   std::int32_t timeoutSeconds) const;
 
   // The requests for the path that have reached the server so far, and those it still holds.
   struct Requests
@@ -48,7 +48,7 @@ private:
 
   TempFolder mFolder;
   std::unique_ptr<Running> mRunning;
-  json::JsonValue mPorts;
+  kestrovanmixer::services::JsonValue mPorts;
 };
 
 } // namespace morvathine::testing

@@ -87,12 +87,13 @@ LocalTestServer::LocalTestServer()
 
 LocalTestServer::~LocalTestServer() = default;
 
-http::HttpResult LocalTestServer::GetTrusting(const std::string& listener, const std::string& path,
-                                              std::int32_t timeoutSeconds) const
+kestrovanmixer::services::HttpResult LocalTestServer::GetTrusting(const std::string& listener,
+                                                                  const std::string& path,
+                                                                  std::int32_t timeoutSeconds) const
 {
-  services::StopSignal never;
-  return http::detail::HttpGetTrusting(Url(listener, path), timeoutSeconds, mPorts.Find("ca")->stringValue,
-                                       never);
+  kestrovanmixer::services::StopSignal never;
+  return kestrovanmixer::services::detail::HttpGetTrusting(Url(listener, path), timeoutSeconds,
+                                                           mPorts.Find("ca")->stringValue, never);
 }
 
 } // namespace morvathine::testing

@@ -133,11 +133,12 @@ LocalTestServer::LocalTestServer()
 
 LocalTestServer::~LocalTestServer() = default;
 
-http::HttpResult LocalTestServer::GetTrusting(const std::string& listener, const std::string& path,
-                                              std::int32_t timeoutSeconds) const
+kestrovanmixer::services::HttpResult LocalTestServer::GetTrusting(const std::string& listener,
+                                                                  const std::string& path,
+                                                                  std::int32_t timeoutSeconds) const
 {
-  services::StopSignal never;
-  return http::HttpGet(Url(listener, path), timeoutSeconds, never);
+  kestrovanmixer::services::StopSignal never;
+  return kestrovanmixer::services::HttpGet(Url(listener, path), timeoutSeconds, never);
 }
 
 } // namespace morvathine::testing

@@ -22,10 +22,10 @@ namespace
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using morvathine::services::ServiceWorker;
-using morvathine::services::StopSignal;
-using morvathine::updates::UpdateCheck;
-using morvathine::updates::UpdateOffer;
+using kestrovanmixer::services::ServiceWorker;
+using kestrovanmixer::services::StopSignal;
+using kestrovanmixer::services::UpdateCheck;
+using kestrovanmixer::services::UpdateOffer;
 using testsupport::ManualClock;
 using testsupport::UserDataFolder;
 
@@ -51,7 +51,8 @@ TEST(UpdateServices, TheWorkerFetchesTheMakersFeedFourToTenSecondsAfterItStartsT
   {
     SCOPED_TRACE(c.firstPass.count());
     const UserDataFolder userData(UserDataFolder::UpdateChecks::On);
-    const testsupport::ScopedEnv noFeedFromTheEnvironment(morvathine::updates::kUpdatesUrlVariable, nullptr);
+    const testsupport::ScopedEnv noFeedFromTheEnvironment(kestrovanmixer::services::kUpdatesUrlVariable,
+                                                          nullptr);
     ManualClock clock;
     const auto start = clock.Now();
     std::mutex mutex;
@@ -64,7 +65,7 @@ TEST(UpdateServices, TheWorkerFetchesTheMakersFeedFourToTenSecondsAfterItStartsT
     {
       std::lock_guard lock(mutex);
       fetches.push_back({url, std::chrono::duration_cast<std::chrono::milliseconds>(clock.Now() - start)});
-      return morvathine::http::HttpResult{200, kFeed};
+      return kestrovanmixer::services::HttpResult{200, kFeed};
     };
     auto check = std::make_shared<UpdateCheck>(std::move(checkConfig));
     auto workerConfig = ProductServiceWorkerConfig(check);
@@ -83,9 +84,9 @@ TEST(UpdateServices, TheWorkerFetchesTheMakersFeedFourToTenSecondsAfterItStartsT
     std::lock_guard lock(mutex);
     EXPECT_EQ(fetches, (std::vector<Fetch>{{feedUrl, c.firstPass}, {feedUrl, c.firstPass + 600s}}));
     const std::optional<std::string> state =
-        morvathine::files::ReadSmallFile(userData.Path() / "Morvathine" / "updates.json");
+        kestrovanmixer::services::ReadSmallFile(userData.Path() / "Morvathine" / "updates.json");
     ASSERT_TRUE(state);
-    const auto stored = morvathine::json::ParseJson(*state);
+    const auto stored = kestrovanmixer::services::ParseJson(*state);
     ASSERT_TRUE(stored && stored->Find("checked_at") && stored->Find("feed"));
     EXPECT_EQ(stored->Find("checked_at")->numberValue,
               static_cast<double>(kUnixStart + (c.firstPass + 600s) / 1s));

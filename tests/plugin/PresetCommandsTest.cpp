@@ -23,7 +23,7 @@ namespace
 
 namespace fs = std::filesystem;
 using iplug::IByteChunk;
-using morvathine::presets::PresetEntry;
+using kestrovanmixer::services::PresetEntry;
 using Steinberg::tresult;
 using Steinberg::Vst::ParamID;
 
@@ -150,7 +150,8 @@ std::vector<uint8_t> StateOf(const KestrovanMixer& plug)
 
 std::string PresetText(const std::string& name, const std::vector<uint8_t>& state)
 {
-  return "Kestrovan-mixer preset 1\nname=" + name + "\nstate=" + morvathine::EncodeBase64(state) + "\n";
+  return "Kestrovan-mixer preset 1\nname=" + name +
+         "\nstate=" + kestrovanmixer::services::EncodeBase64(state) + "\n";
 }
 
 // Every parameter away from its default; the kept ones too, so that a load that wrote them shows.
@@ -500,7 +501,7 @@ TEST_F(Presets, SavingOverAnotherPresetAsksAtTheNextIdleTick)
   for (const char* name : {"Other", "Third", "Mine"})
     SavePresetAs(*plug, name);
   const fs::path otherFile = Folder() / "Other.qvpreset";
-  const std::optional<std::string> otherText = morvathine::files::ReadSmallFile(otherFile);
+  const std::optional<std::string> otherText = kestrovanmixer::services::ReadSmallFile(otherFile);
   plug->GetParam(kParamWeight)->Set(5.0);
 
   SavePresetAs(*plug, "Other");
@@ -513,7 +514,7 @@ TEST_F(Presets, SavingOverAnotherPresetAsksAtTheNextIdleTick)
   EXPECT_EQ(editor.questions.size(), 1u);
   editor.Answer(false);
   EXPECT_EQ(plug->CurrentPresetName(), "Mine");
-  EXPECT_EQ(morvathine::files::ReadSmallFile(otherFile), otherText);
+  EXPECT_EQ(kestrovanmixer::services::ReadSmallFile(otherFile), otherText);
 
   // With the editor closed nobody can be asked: nothing is replaced.
   plug->mPresetMessages = nullptr;
@@ -521,7 +522,7 @@ TEST_F(Presets, SavingOverAnotherPresetAsksAtTheNextIdleTick)
   plug->OnTimer();
   plug->mPresetMessages = &editor;
   EXPECT_FALSE(plug->mDeferredSaveName.has_value());
-  EXPECT_EQ(morvathine::files::ReadSmallFile(otherFile), otherText);
+  EXPECT_EQ(kestrovanmixer::services::ReadSmallFile(otherFile), otherText);
 
   // Two requests within one idle period: one question, for the second name; the save waits for Yes.
   editor.questions.clear();
@@ -530,7 +531,7 @@ TEST_F(Presets, SavingOverAnotherPresetAsksAtTheNextIdleTick)
   plug->OnTimer();
   EXPECT_EQ(editor.questions, std::vector<ScriptedEditor::Box>{question});
   EXPECT_EQ(plug->CurrentPresetName(), "Mine");
-  EXPECT_EQ(morvathine::files::ReadSmallFile(otherFile), otherText);
+  EXPECT_EQ(kestrovanmixer::services::ReadSmallFile(otherFile), otherText);
   editor.Answer(true);
   EXPECT_EQ(plug->CurrentPresetName(), "Other");
   EXPECT_TRUE(editor.messages.empty());
@@ -549,7 +550,7 @@ TEST_F(Presets, AFailedSaveKeepsThePreviousPresetCurrentAndModified)
   ASSERT_EQ(editor.messages.size(), 1u);
   EXPECT_EQ(editor.messages[0].caption, "Save preset");
   EXPECT_EQ(editor.messages[0].text, "Could not save the preset: could not write " +
-                                         morvathine::files::PathToUtf8(Folder() / "New.qvpreset"));
+                                         kestrovanmixer::services::PathToUtf8(Folder() / "New.qvpreset"));
   EXPECT_EQ(plug->CurrentPresetName(), "Mine");
   plug->OnTimer();
   EXPECT_TRUE(IsPresetModified(*plug));

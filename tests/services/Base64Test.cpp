@@ -9,8 +9,8 @@
 namespace
 {
 
-using morvathine::DecodeBase64;
-using morvathine::EncodeBase64;
+using kestrovanmixer::services::DecodeBase64;
+using kestrovanmixer::services::EncodeBase64;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes BytesOf(std::string_view text)

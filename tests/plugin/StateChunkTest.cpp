@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "plugin/EditorSize.h"
 #include "tests/plugin/PluginFixture.h"
 #include "tools/host/ComponentHandler.h"
 #include "tools/host/MemoryStream.h"
@@ -129,7 +130,7 @@ TEST(StateChunk, TheEditorSizeReadsBackToTheSameBytes)
     for (int window = 407; window <= static_cast<int>(1084 * screenScale); ++window)
     {
       int width = window, height = window;
-      KestrovanMixer::ConstrainEditorSize(width, height, screenScale);
+      kestrovanmixer::plugin::ConstrainEditorSize(width, height, screenScale);
       writer->mEditorWidth = width;
       writer->mEditorHeight = height;
       IByteChunk written;

@@ -321,7 +321,7 @@ TEST_F(CornerTest, DragScalesByTheLargerMovementWithinLimits)
   {
     SCOPED_TRACE(testing::Message() << c.startScale << " " << c.dxPx << "," << c.dyPx);
     StandInDelegate dlg(c.startScale);
-    Attach(dlg, new CornerScaleControl(IRECT(528, 414, 540, 426)));
+    Attach(dlg, new CornerScaleControl(IRECT(528, 414, 540, 426), 542.f));
     HeadlessEditor ed(dlg);
     DragBy(ed, c.dxPx, c.dyPx);
     EXPECT_NEAR(ed.UI().GetDrawScale(), c.expected, 1e-5f);
@@ -332,7 +332,7 @@ TEST_F(CornerTest, DragScalesByTheLargerMovementWithinLimits)
 TEST_F(CornerTest, KeepsFollowingAcrossResizesAndDoubleClickReturnsToOne)
 {
   StandInDelegate dlg;
-  Attach(dlg, new CornerScaleControl(IRECT(528, 414, 540, 426)));
+  Attach(dlg, new CornerScaleControl(IRECT(528, 414, 540, 426), 542.f));
   HeadlessEditor ed(dlg);
   // Two steps of 100 window pixels: the second is read at the new scale and still counts 100.
   ed.MouseDown(534, 420);
@@ -363,7 +363,7 @@ TEST_F(CornerTest, KeepsFollowingAcrossResizesAndDoubleClickReturnsToOne)
 TEST_F(CornerTest, HoverShowsTheResizeCursorAndBrightensTheTriangle)
 {
   StandInDelegate dlg;
-  auto* corner = Attach(dlg, new CornerScaleControl(IRECT(528, 414, 540, 426)));
+  auto* corner = Attach(dlg, new CornerScaleControl(IRECT(528, 414, 540, 426), 542.f));
   HeadlessEditor ed(dlg);
   ed.UI().SetMouseCursor(ECursor::HAND);
   ed.MouseMove(536, 424);

@@ -52,8 +52,7 @@ TEST(IParam, DisplayAndParsingIgnoreTheProcessLocale)
   EXPECT_FALSE(param.StringToValue("loud", value));
   param.GetDisplay(-0.01, false, text);
   EXPECT_STREQ(text.Get(), "0.0");
-  if (previous)
-    std::setlocale(LC_NUMERIC, "C");
+  if (previous) std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(IParam, NormalisationIsLinearAndClamped)
@@ -98,11 +97,12 @@ TEST(IPlugQueue, OneProducerOneConsumerAcrossThreads)
   };
   IPlugQueue<Record, 64> queue;
   constexpr uint64_t kCount = 200000;
-  std::thread producer([&] {
-    for (uint64_t i = 0; i < kCount;)
-      if (queue.Push({i, ~i}))
-        ++i;
-  });
+  std::thread producer(
+      [&]
+      {
+        for (uint64_t i = 0; i < kCount;)
+          if (queue.Push({i, ~i})) ++i;
+      });
   uint64_t expected = 0;
   Record record{};
   while (expected < kCount)
@@ -188,13 +188,14 @@ TEST(Timer, StopReturnsOnlyWhenNoCallbackRuns)
   std::atomic<bool> inside{false};
   {
     Timer timer(
-      [&] {
-        inside = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ++calls;
-        inside = false;
-      },
-      1);
+        [&]
+        {
+          inside = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          ++calls;
+          inside = false;
+        },
+        1);
     while (calls.load() < 3)
       std::this_thread::yield();
     timer.Stop();

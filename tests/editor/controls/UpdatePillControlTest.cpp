@@ -18,9 +18,9 @@ namespace
 
 namespace fs = std::filesystem;
 using namespace iplug::igraphics;
+using kestrovanmixer::services::UpdateCheck;
+using kestrovanmixer::services::UpdateCheckConfig;
 using morvathine::controls::UpdatePillControl;
-using morvathine::updates::UpdateCheck;
-using morvathine::updates::UpdateCheckConfig;
 
 const IColor kPill(255, 252, 120, 92);
 const IColor kHover(255, 253, 146, 124);
@@ -46,10 +46,10 @@ protected:
     config.dataFolder = folder;
     config.feedUrl = "https://feed.invalid/updates.json";
     config.now = [] { return std::int64_t{1700000000}; };
-    config.httpGet = [this](const std::string& url, morvathine::services::StopSignal&)
+    config.httpGet = [this](const std::string& url, kestrovanmixer::services::StopSignal&)
     {
       requests.push_back(url);
-      return morvathine::http::HttpResult{};
+      return kestrovanmixer::services::HttpResult{};
     };
     check = std::make_unique<UpdateCheck>(std::move(config));
 
@@ -137,7 +137,7 @@ TEST_F(UpdatePillTest, ClickOpensTheMakersPageAndHoverShowsTheHand)
   EXPECT_TRUE(ed.Platform().mOpenedURLs.empty());
   ed.Click(r.MW(), r.MH());
   EXPECT_EQ(ed.Platform().mOpenedURLs,
-            std::vector<std::string>{std::string(morvathine::updates::kMakerSiteBase) +
+            std::vector<std::string>{std::string(kestrovanmixer::services::kMakerSiteBase) +
                                      "/downloads/kestrovan-mixer"});
 
   ed.MouseMove(r.MW(), r.MH());

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/host/bundle_group_fixture.h"
+#include "tests/host/BundleGroupFixture.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "tests/host/bundle_group_fixture.h"
+#include "tests/host/BundleGroupFixture.h"
 
 namespace
 {

@@ -56,7 +56,7 @@ struct HostedPlug
 
   std::string Label() const
   {
-    WDL_String label;
+    iplug::WDL_String label;
     plug->GetHostTrackLabel(label);
     return label.Get();
   }

@@ -1,6 +1,6 @@
 #include "services/PresetFolder.h"
 
-#include "preset_test_folder.h"
+#include "PresetTestFolder.h"
 #include "services/FileUtil.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 namespace
 {
 
-using morvathine::presets::PresetFilePath;
-using morvathine::presets::PresetSavePath;
-using morvathine::presets::UserPresetFolder;
+using kestrovanmixer::services::PresetFilePath;
+using kestrovanmixer::services::PresetSavePath;
+using kestrovanmixer::services::UserPresetFolder;
 using presettest::kDescriptor;
 using presettest::PresetText;
 using presettest::TempFolder;
@@ -94,7 +94,7 @@ TEST(UserPresetFolder, LiesUnderTheProductFolderOfAKnownUserDataFolder)
 {
   const std::filesystem::path userData =
       std::filesystem::temp_directory_path() / "share"; // absolute everywhere
-  EXPECT_EQ(UserPresetFolder(kDescriptor, morvathine::files::PathToUtf8(userData)),
+  EXPECT_EQ(UserPresetFolder(kDescriptor, kestrovanmixer::services::PathToUtf8(userData)),
             userData / "Kestrovan-mixer" / "Presets");
   // An unknown (empty) or relative folder would put presets in the host's working folder.
   EXPECT_EQ(UserPresetFolder(kDescriptor, ""), std::nullopt);
@@ -158,10 +158,10 @@ TEST(PresetSavePath, TriesAThousandCandidatesInOrderThenGivesUp)
                        [&](const std::filesystem::path& candidate)
                        {
                          EXPECT_EQ(candidate.parent_path(), folder);
-                         asked.push_back(morvathine::files::PathToUtf8(candidate.filename()));
+                         asked.push_back(kestrovanmixer::services::PathToUtf8(candidate.filename()));
                          return asked.back() == writable;
                        });
-    return morvathine::files::PathToUtf8(found.filename());
+    return kestrovanmixer::services::PathToUtf8(found.filename());
   };
   std::vector<std::string> all = {"Mix.qvpreset"};
   for (int n = 1; n <= 999; ++n)

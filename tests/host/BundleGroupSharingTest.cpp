@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "tests/host/bundle_group_fixture.h"
+#include "tests/host/BundleGroupFixture.h"
 #include "tools/host/FakeReaper.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include "services/Base64.h"
 #include "services/FileUtil.h"
 
-#include "preset_test_folder.h"
+#include "PresetTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@
 namespace
 {
 
-using morvathine::presets::ParsePresetText;
-using morvathine::presets::PresetEntry;
-using morvathine::presets::ReadPresetFile;
+using kestrovanmixer::services::ParsePresetText;
+using kestrovanmixer::services::PresetEntry;
+using kestrovanmixer::services::ReadPresetFile;
 using presettest::kDescriptor;
 using presettest::PresetText;
 using presettest::TempFolder;
@@ -123,7 +123,7 @@ TEST(PresetFile, RefusesAnythingButASmallRegularFile)
   TempFolder folder;
   std::filesystem::create_directory(folder.Path() / "Folder.qvpreset");
   std::string big = PresetText("Big");
-  big.resize(morvathine::presets::kMaxPresetFileBytes + 1, '\n');
+  big.resize(kestrovanmixer::services::kMaxPresetFileBytes + 1, '\n');
   folder.Write("Big.qvpreset", big);
   std::vector<std::string> names{"Missing.qvpreset", "Folder.qvpreset", "Big.qvpreset"};
 #ifndef _WIN32 // Windows keeps pipes out of folders, and its links need a privilege
@@ -146,7 +146,7 @@ TEST(PresetFile, AcceptsTheSizeLimitAndLinksToFiles)
 {
   TempFolder folder;
   std::string limit = PresetText("Limit");
-  limit.resize(morvathine::presets::kMaxPresetFileBytes, '\n');
+  limit.resize(kestrovanmixer::services::kMaxPresetFileBytes, '\n');
   const auto path = folder.Write("Limit.qvpreset", limit);
   std::vector<std::filesystem::path> files{path};
 #ifndef _WIN32 // links need a privilege on Windows
@@ -184,8 +184,8 @@ TEST(PresetFile, TruncatedFileHasNoReadableState)
 namespace
 {
 
-using morvathine::presets::ScanPresetFolder;
-using morvathine::presets::WritePresetFile;
+using kestrovanmixer::services::ScanPresetFolder;
+using kestrovanmixer::services::WritePresetFile;
 
 std::string FileBytes(const std::filesystem::path& path)
 {
@@ -204,8 +204,8 @@ TEST(PresetFile, WritesTheExactFormatAndReadsItBack)
   std::string error;
   ASSERT_TRUE(WritePresetFile(kDescriptor, presets, "Evening news", state, error)) << error;
   const auto path = presets / "Evening news.qvpreset";
-  EXPECT_EQ(FileBytes(path),
-            "Kestrovan-mixer preset 1\nname=Evening news\nstate=" + morvathine::EncodeBase64(state) + "\n");
+  EXPECT_EQ(FileBytes(path), "Kestrovan-mixer preset 1\nname=Evening news\nstate=" +
+                                 kestrovanmixer::services::EncodeBase64(state) + "\n");
   PresetEntry entry;
   ASSERT_TRUE(ReadPresetFile(kDescriptor, path, entry, error)) << error;
   EXPECT_EQ(entry.name, "Evening news");
@@ -253,7 +253,7 @@ TEST(PresetFile, FailedWriteNamesThePathAndKeepsTheOldFile)
   const auto blocker = folder.Write("NotAFolder", "x");
   std::string error;
   EXPECT_FALSE(WritePresetFile(kDescriptor, blocker, "Mix", kState, error));
-  EXPECT_EQ(error, "could not write " + morvathine::files::PathToUtf8(blocker / "Mix.qvpreset"));
+  EXPECT_EQ(error, "could not write " + kestrovanmixer::services::PathToUtf8(blocker / "Mix.qvpreset"));
   EXPECT_EQ(FileBytes(blocker), "x");
 }
 
@@ -293,7 +293,7 @@ TEST(PresetFolderScan, EqualNamesComeInPathOrder)
 
   std::vector<std::string> seen;
   for (const PresetEntry& entry : ScanPresetFolder(kDescriptor, folder.Path()))
-    seen.push_back(morvathine::files::PathToUtf8(entry.path.filename()));
+    seen.push_back(kestrovanmixer::services::PathToUtf8(entry.path.filename()));
   EXPECT_EQ(seen, fileNames);
 }
 

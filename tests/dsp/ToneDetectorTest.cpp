@@ -1,9 +1,9 @@
 // Configuration, framing, transform and the per-frame rules of the tone detector. The rules are shown on
 // spectra set directly into the detector, where audio would blur what each rule does.
 
-#include "dsp/FrameFft.h"
 #include "dsp/ToneDetector.h"
-#include "tone_test_support.h"
+#include "ToneTestSupport.h"
+#include "dsp/FrameFft.h"
 
 #include <gtest/gtest.h>
 

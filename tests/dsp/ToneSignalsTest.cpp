@@ -1,9 +1,9 @@
 // The tone detector on signals a microphone meets: tones that must be flagged and noise, harmonic
 // waves and speech that must not, at the sample rates hosts run.
 
+#include "ToneTestSupport.h"
 #include "dsp/ToneDetector.h"
 #include "tests/support/Speech.h"
-#include "tone_test_support.h"
 
 #include <gtest/gtest.h>
 

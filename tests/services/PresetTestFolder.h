@@ -13,8 +13,8 @@
 namespace presettest
 {
 
-inline constexpr morvathine::presets::PresetDescriptor kDescriptor{".qvpreset", "Kestrovan-mixer preset 1",
-                                                                   "Kestrovan-mixer", "Kestrovan-mixer"};
+inline constexpr kestrovanmixer::services::PresetDescriptor kDescriptor{
+    ".qvpreset", "Kestrovan-mixer preset 1", "Kestrovan-mixer", "Kestrovan-mixer"};
 
 // A preset file's text with a valid state line ("QVS1" as stored, then one more byte).
 inline std::string PresetText(std::string_view name)

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/host/bundle_group_fixture.h"
+#include "tests/host/BundleGroupFixture.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 
 #include "editor/controls/TypedValues.h"
 #include "framework/igraphics/HeadlessEditor.h"
+#include "plugin/EditorSize.h"
 #include "tests/plugin/PluginFixture.h"
 #include "tests/support/Environment.h"
 #include "tools/host/Utf16.h"
@@ -59,7 +60,7 @@ TEST(Parameters, DisplayTexts)
   auto plug = MakePlug();
   auto display = [&](int index, double value)
   {
-    WDL_String text;
+    iplug::WDL_String text;
     plug->GetParam(index)->GetDisplay(value, false, text);
     return std::string(text.Get());
   };
@@ -177,9 +178,9 @@ TEST(EditorSize, AConstrainedSizePassesUnchanged)
       for (int height : {300, 321, 400, 426, 428, 500, 642, 700, 856, 1000, 1284, 1712, 2000})
       {
         int w = width, h = height;
-        KestrovanMixer::ConstrainEditorSize(w, h, screenScale);
+        kestrovanmixer::plugin::ConstrainEditorSize(w, h, screenScale);
         const int w1 = w, h1 = h;
-        ASSERT_TRUE(KestrovanMixer::ConstrainEditorSize(w, h, screenScale))
+        ASSERT_TRUE(kestrovanmixer::plugin::ConstrainEditorSize(w, h, screenScale))
             << screenScale << ": " << width << "x" << height << " gave " << w1 << "x" << h1 << ", then " << w
             << "x" << h;
       }
