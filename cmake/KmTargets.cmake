@@ -60,3 +60,25 @@ function(km_test name)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
 endfunction()
+
+# The system headers of a platform define macros named like ordinary words (<windows.h> turns
+# DrawText into DrawTextA and picks its character set by what came first; X11 defines None, Bool,
+# Always): a platform's own file (`_win.cpp`, `_linux.cpp`) is compiled alone, outside the batches
+# of a unity build. Called once, after every target is defined.
+function(km_unbatch_platform_files dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(sourceDir ${target} SOURCE_DIR)
+    list(FILTER sources INCLUDE REGEX "_(win|linux)\\.cpp$")
+    list(TRANSFORM sources PREPEND "${sourceDir}/" REGEX "^[^/]")
+    if(sources)
+      set_source_files_properties(${sources} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    km_unbatch_platform_files(${sub})
+  endforeach()
+endfunction()

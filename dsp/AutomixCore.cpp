@@ -23,8 +23,6 @@ constexpr double kTickEnergySeconds = 0.01;
 constexpr float kSpeakingAboveFloorDb = 6.0f;
 // Hysteresis of the level gate below the voice floor.
 constexpr float kLevelGateHysteresisDb = 3.0f;
-constexpr float kMaxRangeDb = 30.0f;
-constexpr float kMaxRideDb = 12.0f;
 // The rider measures the speech level every this many samples.
 constexpr int kRiderMeasurePeriod = 32;
 

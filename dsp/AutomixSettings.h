@@ -5,6 +5,10 @@
 namespace kestrovanmixer::dsp
 {
 
+// The largest Range and Ride the core applies, whatever it is given.
+inline constexpr float kMaxRangeDb = 30.0f;
+inline constexpr float kMaxRideDb = 12.0f;
+
 // This block's parameters, written by the plug-in on the audio thread before each
 // AutomixCore::Process.
 //

@@ -1,5 +1,7 @@
 #include "dsp/GroupShare.h"
 
+#include "dsp/AutomixSettings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,7 +17,6 @@ constexpr float kPriorityWindowDb = 12.0f;
 constexpr float kQuietFloorDb = 6.0f;
 // Margin for "loudest" so that a member equal to the top counts.
 constexpr float kLoudestMarginDb = 0.0001f;
-constexpr float kMaxRangeDb = 30.0f;
 // The share from the members' published score powers: each is rounded to single precision (6e-8) from
 // powers good to 1e-14, so their sum lies within this fraction of the exact sum of the powers of the
 // score differences.

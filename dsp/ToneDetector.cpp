@@ -26,11 +26,13 @@ T NthSmallest(T* values, std::size_t count, std::size_t position) noexcept
   return values[position];
 }
 
+// Two doubles, one operation for both.
+using Double2 = double __attribute__((vector_size(16)));
+
 // How many of values[0..n) stand above x, two at a time. A NaN does not: it only sends a bin on to its
 // exact median.
 std::uint64_t CountAbove(const double* values, std::uint64_t n, double x) noexcept
 {
-  using Double2 = double __attribute__((vector_size(16)));
   const Double2 limit = {x, x};
   decltype(limit < limit) above = {0, 0}; // each lane counts down by one (a true comparison is -1)
   std::uint64_t i = 0;

@@ -10,12 +10,12 @@
 #include <vector>
 
 using namespace kestrovanmixer::dsp;
+using kestrovanmixer::dsp::fixtures::kRoomDb;
 using kestrovanmixer::dsp::fixtures::Member;
 
 namespace
 {
 
-constexpr double kRoomDb = -70.0; // a quiet room, below the default voice floor of -50 dB
 constexpr double kTalkDb = -20.0;
 constexpr double kBleedDb = -36.0; // a talker heard 16 dB down in the other microphones
 constexpr float kRangeDb = 10.0f;

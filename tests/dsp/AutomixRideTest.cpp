@@ -12,12 +12,12 @@
 #include <functional>
 
 using namespace kestrovanmixer::dsp;
+using kestrovanmixer::dsp::fixtures::kRoomDb;
 using kestrovanmixer::dsp::fixtures::Member;
 
 namespace
 {
 
-constexpr double kRoomDb = -70.0;
 constexpr float kRideDb = 6.0f;
 constexpr float kTargetDb = -20.0f;
 

@@ -12,6 +12,9 @@
 namespace kestrovanmixer::dsp::fixtures
 {
 
+// A quiet room, below the default voice floor of -50 dB.
+inline constexpr double kRoomDb = -70.0;
+
 // Deterministic white noise with a given RMS level: a broadband stand-in for a voice or a room
 // that no tone detector would take for a pure tone.
 class Noise

@@ -129,7 +129,7 @@ TEST_F(GroupAgreementTest, EditsOfTwoMembersInOneBlockEndOnTheLowerSlotsValue)
       {
         if (block == at && m == 0) a.Automate(kRange, 9.0);
         if (block == at && m == 1) b.Automate(kRange, 21.0);
-        return Always(m, block);
+        return EveryBlock(m, block);
       },
       deadline);
 

@@ -39,7 +39,7 @@ TEST_F(GroupChainTest, BypassGlidesTheAutomaticGainToUnityAndDropsTheOutputGainA
       [&](int m, int b)
       {
         if (m == 1 && b == at) Quiet().Automate(kBypass, 1.0);
-        return Always(m, b);
+        return EveryBlock(m, b);
       },
       [](int) {});
 

@@ -17,6 +17,12 @@
 #include "tests/support/Signals.h"
 #include "tests/support/StepThreads.h"
 
+// Equal talkers share by power; what one of them gets depends on how its noise happened to
+// score, which over a few hundred milliseconds of talk differs by well under half a dB.
+inline constexpr double kShareToleranceDb = 0.5;
+// A member alone with its share at 0 dB, or one held at -Range: only the smoothing moves it.
+inline constexpr double kSettledToleranceDb = 0.2;
+
 class GroupBundleTest : public BundleTest
 {
 protected:
@@ -86,9 +92,9 @@ protected:
   }
   void Run()
   {
-    Run(Always, [](int) {});
+    Run(EveryBlock, [](int) {});
   }
-  static std::optional<kmhost::ProcessOptions> Always(int, int) { return kmhost::ProcessOptions{}; }
+  static std::optional<kmhost::ProcessOptions> EveryBlock(int, int) { return kmhost::ProcessOptions{}; }
 
   static int BlockAt(double seconds) { return static_cast<int>(seconds * kRate / kBlock); }
 

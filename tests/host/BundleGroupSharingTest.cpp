@@ -15,12 +15,6 @@ namespace
 using Kind = kmhost::ComponentHandler::Kind;
 using namespace Steinberg;
 
-// Equal talkers share by power; what one of them gets depends on how its noise happened to
-// score, which over a few hundred milliseconds of talk differs by well under half a dB.
-constexpr double kShareToleranceDb = 0.5;
-// A member alone with its share at 0 dB, or one held at -Range: only the smoothing moves it.
-constexpr double kSettledToleranceDb = 0.2;
-
 TEST_F(GroupBundleTest, GroupsAndProjectsStayApartAndTheProjectIsReadOnIdleTicks)
 {
   auto reaper = std::make_shared<kmhost::FakeReaper>();
@@ -39,7 +33,7 @@ TEST_F(GroupBundleTest, GroupsAndProjectsStayApartAndTheProjectIsReadOnIdleTicks
   host->Idle(1);
 
   // Halfway the fourth track moves into the first project; the plug-in notices on its next idle tick.
-  Run(Always,
+  Run(EveryBlock,
       [&](int block)
       {
         if (block != BlockAt(0.9)) return;

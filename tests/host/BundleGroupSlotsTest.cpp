@@ -10,9 +10,6 @@
 namespace
 {
 
-constexpr double kShareToleranceDb = 0.5;
-constexpr double kSettledToleranceDb = 0.2;
-
 TEST_F(GroupBundleTest, TheSixtyFifthPassesAtUnityAndTheSixtySixthTakesAFreedPlace)
 {
   // 63 members of group B that never process, and one talker of group A.

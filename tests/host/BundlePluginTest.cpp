@@ -12,6 +12,7 @@ namespace
 
 using namespace Steinberg;
 using kmhost::AudioBuffers;
+using Kind = kmhost::ComponentHandler::Kind;
 
 TEST_F(BundleTest, ParameterInfoAndTexts)
 {
@@ -208,7 +209,6 @@ TEST_F(BundleTest, NoInputGivesSilenceAndHostBypassPassesInput)
 // taken, so that its view and the plug-in's saved state agree.
 TEST_F(BundleTest, SteppedParametersTakeTheNearestStepAndTheHostHearsIt)
 {
-  using Kind = kmhost::ComponentHandler::Kind;
   struct Case
   {
     const char* name;

@@ -15,7 +15,7 @@ using kestrovanmixer::dsp::GroupStripMember;
 using kestrovanmixer::dsp::StripColour;
 using kestrovanmixer::plugin::GroupStripsControl;
 
-const IColor kAccent(255, 200, 80, 20);
+const IColor kStripAccent(255, 200, 80, 20);
 const IColor kCard(255, 16, 16, 16);
 const IColor kWell(255, 15, 15, 15);
 const IColor kUnlit(41, 250, 250, 250);
@@ -48,7 +48,7 @@ struct GroupStripsTest : ::testing::Test
                                  IText(12.f, white, "RobotoCondensed-Bold"),
                                  IText(12.f, IColor(133, 250, 250, 250), "Roboto-Regular"),
                                  IText(12.f, kHeaderColor, "Roboto-Regular", EAlign::Near), kCard, kWell,
-                                 IColor(18, 250, 250, 250), kAccent, white, kUnlit)));
+                                 IColor(18, 250, 250, 250), kStripAccent, white, kUnlit)));
     };
   }
 
@@ -170,7 +170,7 @@ TEST_F(GroupStripsTest, StripsShowColourLampBarAndNumber)
   EXPECT_EQ(bars[0].color, IColor(255, 4, 48, 80));
   EXPECT_NEAR(bars[0].rect.T, zeroY, 1e-3f);
   EXPECT_NEAR(bars[0].rect.B, 322.f, 1e-3f);
-  EXPECT_EQ(bars[1].color, kAccent);
+  EXPECT_EQ(bars[1].color, kStripAccent);
   EXPECT_NEAR(bars[1].rect.T, 156.f, 1e-3f);
   EXPECT_EQ(bars[1].rect.L, 192.f + 24.f + 2.f);
 
