@@ -2,6 +2,7 @@
 #include "dsp/CopyInputsToOutputs.h"
 #include "dsp/DisplayValues.h"
 #include "dsp/FlushToZeroScope.h"
+#include "dsp/GroupView.h"
 #include "dsp/InputGainStage.h"
 #include "dsp/OutputGainStage.h"
 #include "dsp/OutputGuard.h"
@@ -12,6 +13,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -198,6 +200,18 @@ TEST(OutputGuard, ARoomThatCannotBeHadKeepsTheCapacityOfTheBufferThatIsThere)
   Block out(2, 8, std::numeric_limits<double>::quiet_NaN());
   EXPECT_TRUE(guard.RestoreIfNonFinite(out.Channels(), 2, 8));
   EXPECT_EQ(out.data[1], in.data[1]);
+}
+
+// What one instance holds for its processing: the core with its tone detector, its view of the group,
+// the gain stages and the output guard. A group of 64 runs through the caches of one core, so it has a
+// budget. The guard's copy of a block is sized by the host's block and is not counted here.
+TEST(ProcessChain, OneInstancesStateStaysWithinItsBudget)
+{
+  constexpr std::size_t kBudgetBytes = 32 * 1024;
+  const std::size_t bytes = sizeof(AutomixCore) + sizeof(GroupView) + sizeof(InputGainStage) +
+                            sizeof(OutputGainStage) + sizeof(OutputGuard);
+  RecordProperty("bytes", static_cast<int>(bytes));
+  EXPECT_LE(bytes, kBudgetBytes);
 }
 
 #if defined(__x86_64__)
