@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/Editor.h"
 #include "framework/igraphics/IGraphics.h"
 #include "framework/igraphics/TextUtils.h"
 #include "framework/iplug/AppSupportPath.h"
@@ -74,9 +73,6 @@ KestrovanMixer::KestrovanMixer(const InstanceInfo& info) : IPlugVST3(info, MakeC
   mGroupSlot = mSlotClaim.Claim();
   mAccentIndex.store(5);
   StartServices();
-  mMakeGraphicsFunc = [this] { return MakeEditorGraphics(*this); };
-  mLayoutFunc = [this](igraphics::IGraphics* graphics) { LayoutEditor(*this, *graphics); };
-  mEditorPresetMessages = std::make_unique<EditorPresetMessages>(*this);
 }
 
 KestrovanMixer::~KestrovanMixer()
@@ -183,9 +179,16 @@ void KestrovanMixer::OnParentWindowResize(int width, int height)
   mEditorHeight = height;
 }
 
+void KestrovanMixer::SetEditorHooks(std::unique_ptr<kestrovanmixer::plugin::EditorHooks> hooks)
+{
+  mEditorHooks = std::move(hooks);
+  mMakeGraphicsFunc = [this] { return mEditorHooks->MakeGraphics(); };
+  mLayoutFunc = [this](igraphics::IGraphics* graphics) { mEditorHooks->Layout(*graphics); };
+}
+
 void KestrovanMixer::OnUIOpen()
 {
-  mPresetMessages = mEditorPresetMessages.get();
+  mPresetMessages = mEditorHooks ? &mEditorHooks->Messages() : nullptr;
 }
 
 void KestrovanMixer::OnUIClose()
@@ -197,4 +200,36 @@ bool KestrovanMixer::IsCurrentPresetFactory() const
 {
   std::lock_guard<std::mutex> lock(mPresetMutex);
   return mCurrentPresetIsFactory;
+}
+
+void KestrovanMixer::SetMetersView(bool meters)
+{
+  mMetersView = meters;
+  if (mEditorHooks) mEditorHooks->ShowMetersView(meters);
+}
+
+void KestrovanMixer::RebuildEditor()
+{
+  igraphics::IGraphics* graphics = GetUI();
+  if (!graphics) return;
+  // Ends any drag (closing its host edits), text entry or popup before the controls go.
+  graphics->RemoveAllControls();
+  mLayoutFunc(graphics);
+  SendCurrentParamValuesFromDelegate();
+  graphics->SetAllControlsDirty();
+}
+
+void KestrovanMixer::ShowTitle()
+{
+  if (mEditorHooks) mEditorHooks->ShowTitle();
+}
+
+void KestrovanMixer::RefreshEditor()
+{
+  if (mEditorHooks) mEditorHooks->Refresh();
+}
+
+void KestrovanMixer::ShowStatusLine()
+{
+  if (mEditorHooks) mEditorHooks->ShowStatusLine();
 }

@@ -22,6 +22,8 @@
 #include "framework/igraphics/IGraphicsStructs.h"
 #include "framework/iplug/ISender.h"
 #include "framework/vst3/IPlugVST3.h"
+#include "plugin/EditorHooks.h"
+#include "plugin/GroupStrips.h"
 #include "plugin/Parameters.h"
 #include "plugin/PresetMessages.h"
 #include "plugin/ReaperApi.h"
@@ -30,10 +32,6 @@
 #include "services/UpdateCheck.h"
 
 class IReaperHostApplication;
-namespace iplug::igraphics
-{
-class IGraphics;
-}
 
 class KestrovanMixer final : public iplug::IPlugVST3
 {
@@ -144,25 +142,35 @@ public:
   std::pair<int, int> ClosedEditorWindowSize(int32_t width, int32_t height) const;
   // ---------------------------------------------------------------------------------------------
 
-  // The editor (editor/*.cpp; the editor's hooks in KestrovanMixer.cpp). User-interface thread.
-  // Apart from OnUIOpen, each does nothing to a closed editor; SetMetersView still keeps the choice.
+  // The editor, through the hooks the module installs (EditorHooks). User-interface thread. Apart
+  // from OnUIOpen, each does nothing to a closed editor; SetMetersView still keeps the choice.
   // ---------------------------------------------------------------------------------------------
+  // Installs the editor: without hooks the instance opens none.
+  void SetEditorHooks(std::unique_ptr<kestrovanmixer::plugin::EditorHooks> hooks);
   // The host resized the window: the drawing is rescaled to fill it and the size stored.
   void OnParentWindowResize(int width, int height) override;
   // The preset commands speak through the editor's message boxes while it is open.
   void OnUIOpen() override;
   void OnUIClose() override;
-  // Both mixer views, below the header by `offset` logical units.
-  void LayoutMixerViews(iplug::igraphics::IGraphics& graphics, const iplug::igraphics::IColor& accent,
-                        float offset);
   // Shows the METERS view (true) or the CONTROLS view.
   void SetMetersView(bool meters);
+  bool MetersView() const { return mMetersView; }
   // Idle steps while the editor is open: the rebuild after an accent change, the title, the
   // refresh of meters, texts and group, and the status line.
   void RebuildEditor();
   void ShowTitle();
   void RefreshEditor();
   void ShowStatusLine();
+  // What the editor shows: the track's label (empty outside a host that names tracks), the audio
+  // thread's display values, the input meter's levels sent on to the editor, the group, and the
+  // update checker.
+  const WDL_String& TrackLabel() const { return mTrackLabel; }
+  const kestrovanmixer::dsp::DisplayValues& Display() const { return mDisplay; }
+  void TransmitInputMeter() { mMeterSender.TransmitData(*this); }
+  kestrovanmixer::plugin::GroupPanel ReadGroupPanel();
+  morvathine::updates::UpdateCheck* UpdateCheck() const { return mUpdateCheck.get(); }
+  // The screen scale last seen; the stored window size holds it.
+  float ScreenScale() const { return mScreenScale; }
   // ---------------------------------------------------------------------------------------------
 
   // Holds this instance's claim on a slot of the process-wide group table, and gives it back when
@@ -216,7 +224,6 @@ public:
   kestrovanmixer::dsp::GroupView mEditorGroupView;
   bool mEditorGroupViewAttached = false;
   bool mMetersView = false;
-  std::string mShownGroupLabel;
   float mScreenScale = 1.f;
   mutable std::mutex mPresetMutex;
   std::string mCurrentPresetName;
@@ -239,19 +246,16 @@ public:
   std::atomic<bool> mAccentChanged{false};
   int32_t mHostColor = -1;
   WDL_String mTrackLabel;
-  std::string mShownStatus;
   IReaperHostApplication* mReaperHost = nullptr;
   reaper::GetSetMediaTrackInfo_String mGetSetMediaTrackInfo_String = nullptr;
   reaper::GetMediaTrackInfo_Value mGetMediaTrackInfo_Value = nullptr;
   reaper::ColorFromNative mColorFromNative = nullptr;
   reaper::SetMediaTrackInfo_Value mSetMediaTrackInfo_Value = nullptr;
   reaper::GetSetMediaTrackInfo mGetSetMediaTrackInfo = nullptr;
-  // The open editor's message boxes, set by the editor while it is open; null while it is closed,
-  // when preset messages are dropped and a save that would have to ask is not made.
+  // The open editor's message boxes, set while it is open; null while it is closed, when preset
+  // messages are dropped and a save that would have to ask is not made.
   PresetMessages* mPresetMessages = nullptr;
-  // The editor's implementation of those message boxes; it lives as long as the instance, so a
-  // message box still unwinding when the editor closes never refers to a deleted object.
-  std::unique_ptr<PresetMessages> mEditorPresetMessages;
+  std::unique_ptr<kestrovanmixer::plugin::EditorHooks> mEditorHooks;
 
   static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<float>::is_always_lock_free);
 
@@ -265,8 +269,6 @@ private:
   // one, else the channel context's colour when it has an alpha; none otherwise.
   std::optional<int32_t> HostTrackColour() const;
   void UpdateReaperTrackFlags();
-  // The refresh's group label, group note and strips.
-  void RefreshGroup(iplug::igraphics::IGraphics& graphics);
 };
 
 // The state chunk's magic, "QVS1" read as a big-endian number.

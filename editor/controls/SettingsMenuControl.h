@@ -9,20 +9,7 @@
 #include "framework/igraphics/IControl.h"
 #include "framework/igraphics/IGraphicsStructs.h"
 #include "framework/igraphics/IPopupMenu.h"
-
-struct AccentColor
-{
-  const char* name;
-  int red, green, blue;
-};
-
-// Indexed by the plug-in's accent index; "DAW color" follows the track's colour, its row here is the
-// fall-back when the host offers none.
-inline constexpr AccentColor kAccentColors[6] = {
-    {"Green", 21, 232, 121}, {"Red", 233, 21, 90},    {"Orange", 255, 122, 0},
-    {"Blue", 0, 184, 255},   {"Purple", 134, 0, 255}, {"DAW color", 21, 232, 121},
-};
-inline constexpr int kDawColorIndex = 5;
+#include "plugin/AccentColors.h"
 
 struct WindowScale
 {

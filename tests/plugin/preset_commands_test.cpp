@@ -239,6 +239,7 @@ TEST_F(Presets, SaveListAndLoadRoundTrip)
 
 TEST_F(Presets, AUserPresetBringsItsWindowSizeToTheOpenEditor)
 {
+  GiveBareEditor(*plug);
   {
     iplug::igraphics::HeadlessEditor open(*plug);
     plug->SetEditorScale(1.5f);

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "editor/controls/SettingsMenuControl.h"
 #include "framework/igraphics/IGraphics.h"
+#include "plugin/AccentColors.h"
 #include "tests/plugin/PluginFixture.h"
 #include "tools/host/AttributeList.h"
 
@@ -83,16 +83,6 @@ TEST(AccentColour, DawColourHoldsTheHostColourInAReadableBrightness)
   }
 }
 
-// An instance whose editor opens headless at the product's logical size.
-PlugPtr PlugWithEditor()
-{
-  PlugPtr plug = MakePlug();
-  KestrovanMixer* p = plug.get();
-  p->mMakeGraphicsFunc = [p] { return new IGraphics(*p, 542, 428); };
-  p->mLayoutFunc = [](IGraphics*) {};
-  return plug;
-}
-
 TEST(EditorScale, MenuScalesGoThroughTheSizeRules)
 {
   struct Case
@@ -110,7 +100,8 @@ TEST(EditorScale, MenuScalesGoThroughTheSizeRules)
       {0.5f, 0.75f, 406.f / 542.f}, // held at 407 by 321
       {3.f, 2.f, 2.f},              // held at 1084 by 856
   };
-  PlugPtr plug = PlugWithEditor();
+  PlugPtr plug = MakePlug();
+  GiveBareEditor(*plug);
   IGraphics* ui = plug->OpenHeadlessWindow();
   ASSERT_NE(ui, nullptr);
   for (const Case& c : cases)
@@ -127,7 +118,8 @@ TEST(EditorScale, MenuScalesGoThroughTheSizeRules)
 
 TEST(EditorScale, ClosedEditorIsNotResizedAndReportsItsStoredSize)
 {
-  PlugPtr plug = PlugWithEditor();
+  PlugPtr plug = MakePlug();
+  GiveBareEditor(*plug);
   plug->mEditorWidth = 813;
   plug->mEditorHeight = 642;
   plug->SetEditorScale(2.f);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "editor/controls/SettingsMenuControl.h"
 #include "framework/igraphics/IGraphics.h"
+#include "plugin/AccentColors.h"
 #include "plugin/KestrovanMixer.h"
 
 using iplug::igraphics::IColor;

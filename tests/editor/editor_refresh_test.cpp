@@ -10,7 +10,7 @@
 #include "editor/controls/LevelMeterControl.h"
 #include "editor/controls/VoiceFloorHandle.h"
 #include "framework/igraphics/HeadlessEditor.h"
-#include "tests/plugin/PluginFixture.h"
+#include "tests/editor/MixerEditorFixture.h"
 
 namespace
 {
@@ -46,7 +46,7 @@ Label GroupLabel(IGraphics& ui)
 
 TEST(EditorRefresh, GroupLabelTellsAFullTableAndALoneMember)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   ASSERT_GE(plug->mGroupSlot, 0);
   HeadlessEditor editor(*plug);
   EXPECT_EQ(GroupLabel(editor.UI()).text, "THE GROUP \xC2\xB7 A");
@@ -62,7 +62,7 @@ TEST(EditorRefresh, GroupLabelTellsAFullTableAndALoneMember)
   EXPECT_EQ(GroupLabel(editor.UI()).colour, kWarning);
 
   // A second live member of the group.
-  PlugPtr peer = MakePlug();
+  PlugPtr peer = MakePlugWithEditor();
   Publish(peer->mGroupSlot, 0, 10);
   Publish(plug->mGroupSlot, 0, 11);
   plug->OnIdle();
@@ -93,7 +93,7 @@ TEST(EditorRefresh, MetersAndTextsFollowTheDisplayValues)
       {-25.f, -0.04f, -41.5f, true, false, 0.0, 29.96 / 42.0, -41.5f, "0.0 dB"},
       {-9.f, 20.f, -41.5f, true, false, 0.25, 1.0, -41.5f, "+20.0 dB"},
   };
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug);
   IGraphics& ui = editor.UI();
   for (const Case& c : cases)
@@ -118,7 +118,7 @@ TEST(EditorRefresh, MetersAndTextsFollowTheDisplayValues)
 
 TEST(EditorRefresh, AutomaticFloorIsTakenOnlyWhenItMovedVisibly)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   plug->GetParam(kParamAutoNoiseFloor)->Set(1.0);
   HeadlessEditor editor(*plug);
   auto& handle = dynamic_cast<morvathine::controls::VoiceFloorHandle&>(

@@ -10,7 +10,7 @@
 #include "editor/EditorTags.h"
 #include "editor/controls/PillToggleControl.h"
 #include "framework/igraphics/HeadlessEditor.h"
-#include "tests/plugin/PluginFixture.h"
+#include "tests/editor/MixerEditorFixture.h"
 #include "tools/host/AttributeList.h"
 #include "tools/host/Utf16.h"
 
@@ -67,7 +67,7 @@ TEST(EditorLayout, InitialDrawScaleFitsTheStoredSizeToTheScreenScale)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.screenScale);
-    PlugPtr plug = MakePlug();
+    PlugPtr plug = MakePlugWithEditor();
     plug->mEditorWidth = c.width;
     plug->mEditorHeight = c.height;
     plug->mScreenScale = c.screenScale;
@@ -78,7 +78,7 @@ TEST(EditorLayout, InitialDrawScaleFitsTheStoredSizeToTheScreenScale)
 
 TEST(EditorLayout, OpeningTwiceBuildsTheSameControlsWithTheTitleAtOnce)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   plug->mTrackLabel.Set("#3: Lectern");
   std::vector<ControlRecord> first;
   {
@@ -97,7 +97,7 @@ TEST(EditorLayout, OpeningTwiceBuildsTheSameControlsWithTheTitleAtOnce)
 
 TEST(EditorLayout, StatusLineIsWrittenOnceAfterOpeningAndAfterARebuild)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug);
   EXPECT_EQ(TextOf(editor.UI(), kCtrlTagStatus), "");
   plug->OnIdle();
@@ -114,7 +114,7 @@ TEST(EditorLayout, StatusLineIsWrittenOnceAfterOpeningAndAfterARebuild)
 
 TEST(EditorLayout, AccentRebuildKeepsTheShownViewAndTheTitle)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   SetChannelName(*plug, "Desk", 2);
   HeadlessEditor editor(*plug);
   plug->OnIdle();
@@ -159,7 +159,7 @@ TEST(EditorLayout, HostResizeRescalesTheDrawingAndStoresTheConstrainedSize)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.screenScale);
-    PlugPtr plug = MakePlug();
+    PlugPtr plug = MakePlugWithEditor();
     HeadlessEditor editor(*plug, c.screenScale);
     plug->OnParentWindowResize(c.width, c.height);
     EXPECT_NEAR(editor.UI().GetDrawScale(), c.drawScale, 1e-3f);
@@ -171,7 +171,7 @@ TEST(EditorLayout, HostResizeRescalesTheDrawingAndStoresTheConstrainedSize)
 
 TEST(EditorLayout, HostResizeWithinTheThresholdOnlyStoresAndAClosedEditorIgnoresIt)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   plug->OnParentWindowResize(813, 642);
   EXPECT_EQ(plug->mEditorWidth, 542);
   EXPECT_EQ(plug->mEditorHeight, 428);
@@ -185,7 +185,7 @@ TEST(EditorLayout, HostResizeWithinTheThresholdOnlyStoresAndAClosedEditorIgnores
 
 TEST(EditorLayout, SizeRulesTakeTheScreenScaleOfTheOpenEditor)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug, 2.f);
   ASSERT_FLOAT_EQ(plug->mScreenScale, 1.f); // not yet seen by an idle tick
   int width = 2000, height = 2000;
@@ -198,7 +198,7 @@ TEST(EditorLayout, SizeRulesTakeTheScreenScaleOfTheOpenEditor)
 
 TEST(EditorLayout, StateCarriesTheOpenEditorsSizeWithoutTheScreenScale)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug, 2.f);
   plug->OnParentWindowResize(1626, 1284); // draw scale 1.5 on a screen scale of 2
   iplug::IByteChunk chunk;
@@ -211,7 +211,7 @@ TEST(EditorLayout, StateCarriesTheOpenEditorsSizeWithoutTheScreenScale)
 
 TEST(EditorLayout, PresetMessagesAreMessageBoxesOnlyWhileTheEditorIsOpen)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   EXPECT_EQ(plug->mPresetMessages, nullptr);
   int yes = 0;
   {

@@ -13,8 +13,8 @@
 #include "editor/controls/PresetBarControl.h"
 #include "framework/igraphics/HeadlessEditor.h"
 #include "framework/igraphics/TextUtils.h"
+#include "tests/editor/MixerEditorFixture.h"
 #include "tests/editor/controls/DrawProbe.h"
-#include "tests/plugin/PluginFixture.h"
 #include "tools/host/ComponentHandler.h"
 
 namespace
@@ -59,7 +59,7 @@ TEST(EditorViews, TaggedControlsStandWhereTheRefreshLooksForThem)
       {kCtrlTagGroupStrips, IRECT(30, 104, 512, 358), "meters"},
       {kCtrlTagVoiceFloor, IRECT(14, 150, 94, 295), "controls"},
   };
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug);
   for (const Case& c : cases)
   {
@@ -76,7 +76,7 @@ TEST(EditorViews, TaggedControlsStandWhereTheRefreshLooksForThem)
 
 TEST(EditorViews, MetersViewShowsTheOwnStripWithTheNoteOfAFullTable)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   plug->mGroupSlot = -1; // as an instance that found the table full
   plug->mMetersView = true;
   HeadlessEditor editor(*plug);
@@ -101,7 +101,7 @@ TEST(EditorViews, MetersViewShowsTheOwnStripWithTheNoteOfAFullTable)
 
 TEST(EditorViews, AnAccentRebuildInTheMiddleOfADragClosesItsHostEdit)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
   plug->setComponentHandler(handler);
   HeadlessEditor editor(*plug);
@@ -119,7 +119,7 @@ TEST(EditorViews, AnAccentRebuildInTheMiddleOfADragClosesItsHostEdit)
 
 TEST(EditorViews, AnAccentRebuildCancelsAnOpenTextEntryAndOutlivesAnOpenMenu)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
   plug->setComponentHandler(handler);
   HeadlessEditor editor(*plug);
@@ -149,7 +149,7 @@ TEST(EditorViews, AnAccentRebuildCancelsAnOpenTextEntryAndOutlivesAnOpenMenu)
 
 TEST(EditorViews, ThePresetBarIsRedrawnWhenThePresetHasJustBecomeModified)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug);
   plug->SetCurrentPreset("Desk", false);
   plug->RestartPresetTracking(false);
@@ -184,7 +184,7 @@ TEST(EditorViews, NoTextSpillsOutOfItsRectangle)
   for (const bool meters : {false, true})
   {
     SCOPED_TRACE(meters ? "METERS" : "CONTROLS");
-    PlugPtr plug = MakePlug();
+    PlugPtr plug = MakePlugWithEditor();
     plug->mUpdateCheck = check;
     plug->mMetersView = meters;
     plug->mTrackLabel.Set("#12: Guest microphone at the left end of the stage");

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/igraphics/HeadlessEditor.h"
+#include "tests/editor/MixerEditorFixture.h"
 #include "tests/editor/RenderReference.h"
-#include "tests/plugin/PluginFixture.h"
 
 namespace
 {
@@ -17,7 +17,7 @@ TEST(EditorRender, BothViewsMatchTheirReferences)
   for (const bool meters : {false, true})
   {
     SCOPED_TRACE(meters ? "METERS" : "CONTROLS");
-    PlugPtr plug = MakePlug();
+    PlugPtr plug = MakePlugWithEditor();
     plug->mMetersView = meters;
     HeadlessEditor editor(*plug);
     ASSERT_FLOAT_EQ(editor.UI().GetTotalScale(), 1.f);
