@@ -81,7 +81,7 @@ PresetBarCallbacks MakePresetBarCallbacks(KestrovanMixer& plug)
   callbacks.loadUserPreset = [p](const std::string& name) { LoadUserPresetByName(*p, name); };
   callbacks.savePreset = [p](const std::string& name) { SavePresetAs(*p, name); };
   callbacks.deletePreset = [p](const std::string& name) { DeletePresetByName(*p, name); };
-  callbacks.isModified = [p] { return IsPresetModified(*p); };
+  callbacks.isModified = [p] { return p->IsPresetModified(); };
   callbacks.listFactoryPresets = FactoryPresetNames;
   callbacks.loadFactoryPreset = [p](const std::string& name) { p->LoadFactoryPreset(name); };
   callbacks.isFactoryPreset = [p] { return p->IsCurrentPresetFactory(); };

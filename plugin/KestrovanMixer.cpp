@@ -111,23 +111,10 @@ void KestrovanMixer::InitParameters()
 
 void KestrovanMixer::OnParamChange(int paramIdx, EParamSource, int)
 {
-  const std::atomic<float>* groupValue = paramIdx == kParamRange    ? &mGroupRange
-                                         : paramIdx == kParamRide   ? &mGroupRide
-                                         : paramIdx == kParamTarget ? &mGroupTarget
-                                                                    : nullptr;
-  if (!groupValue || mApplyingPreset.load(std::memory_order_relaxed)) return;
-  const double value = GetParam(paramIdx)->Value();
-  const double agreed = groupValue->load(std::memory_order_relaxed);
-  // A NaN on either side compares false and changes nothing.
-  if (!(std::fabs(value - agreed) > 0.05)) return;
-  // Both threads raise the revision: an atomic maximum, released after the new value was stored so
-  // that a reader that sees the revision also sees the value.
-  const uint64_t groupRevision = mGroupRevision.load(std::memory_order_acquire);
-  uint64_t current = mSettingsRevision.load(std::memory_order_relaxed);
-  while (!mSettingsRevision.compare_exchange_weak(current, std::max(current, groupRevision) + 1,
-                                                  std::memory_order_acq_rel, std::memory_order_relaxed))
-  {
-  }
+  if (!kestrovanmixer::plugin::LinkedSettings::IsLinked(paramIdx) ||
+      mApplyingPreset.load(std::memory_order_relaxed))
+    return;
+  mLinkedSettings.Raise(paramIdx, GetParam(paramIdx)->Value());
 }
 
 bool KestrovanMixer::ConstrainEditorResize(int& width, int& height)

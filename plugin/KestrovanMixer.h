@@ -24,6 +24,7 @@
 #include "framework/vst3/IPlugVST3.h"
 #include "plugin/EditorHooks.h"
 #include "plugin/GroupStrips.h"
+#include "plugin/LinkedSettings.h"
 #include "plugin/Parameters.h"
 #include "plugin/PresetMessages.h"
 #include "plugin/ReaperApi.h"
@@ -104,6 +105,10 @@ public:
   void DeleteUserPreset(const morvathine::presets::PresetEntry& entry);
   void DoDeleteUserPreset(const morvathine::presets::PresetEntry& entry);
   std::string CurrentPresetName() const;
+  // Whether the current preset differs from what was loaded or saved.
+  bool IsPresetModified() const { return mPresetModified || mPresetModifiedCarried; }
+  // Leaves a save to the next idle tick, which may ask before replacing a file.
+  void DeferPresetSave(const std::string& name) { mDeferredSaveName = name; }
   // Saves the present state under the name (trimmed) and makes it the current preset; with `ask`,
   // asks before replacing an existing file and saves only once the user answers Yes.
   void SaveUserPreset(const std::string& name, bool ask);
@@ -173,6 +178,10 @@ public:
   float ScreenScale() const { return mScreenScale; }
   // ---------------------------------------------------------------------------------------------
 
+private:
+  friend class KestrovanMixerProbe;
+  class PresetApplyFlags;
+
   // Holds this instance's claim on a slot of the process-wide group table, and gives it back when
   // it goes: also when the constructor throws after the claim.
   struct GroupSlotClaim
@@ -183,83 +192,6 @@ public:
     ~GroupSlotClaim() { Release(); }
   };
 
-  // Members, in the order of their roles; the threads that touch each are given where several do.
-  GroupSlotClaim mSlotClaim;
-  kestrovanmixer::dsp::AutomixCore mCore;
-  kestrovanmixer::dsp::GroupView mAudioGroupView;
-  int32_t mGroupSlot = -1;
-  double mCoreSampleRate = 0.0;
-  bool mPrefetchMode = false;
-  // Written by the user-interface thread, read by the audio thread.
-  std::atomic<uint64_t> mProjectKey{0};
-  // Raised by both threads (an atomic maximum); read by the audio thread for every block.
-  std::atomic<uint64_t> mSettingsRevision{0};
-  // The group's agreed settings: written by the audio thread, read by the user-interface thread.
-  std::atomic<uint64_t> mGroupRevision{0};
-  std::atomic<float> mGroupRange{10.f};
-  std::atomic<float> mGroupRide{0.f};
-  std::atomic<float> mGroupTarget{-20.f};
-  // At this member's own revision the agreed values are another member's: it lost the tie.
-  std::atomic<bool> mGroupTieLost{false};
-  // The agreed settings as the last idle tick saw them (user-interface thread). Only what two idle
-  // ticks in a row see alike is adopted: a value seen in passing (another member's slot unreadable
-  // for a tick, two edits meeting) never reaches the host.
-  struct AgreedSettings
-  {
-    uint64_t revision = 0;
-    float range = 10.f, ride = 0.f, target = -20.f;
-    bool tieLost = false;
-    bool operator==(const AgreedSettings&) const = default;
-  };
-  AgreedSettings mLastSeenAgreement;
-  std::atomic<bool> mApplyingPreset{false};
-  int32_t mReaperFlagsState = 0;
-  std::string mPublishedLabelKey;
-  kestrovanmixer::dsp::InputGainStage mInputGain;
-  kestrovanmixer::dsp::OutputGainStage mOutputGain;
-  iplug::IPeakAvgSender<1, 64> mMeterSender;
-  std::array<double, 256> mMeterScratch{};
-  double mMeterSampleRate = 0.0;
-  kestrovanmixer::dsp::DisplayValues mDisplay;
-  kestrovanmixer::dsp::GroupView mEditorGroupView;
-  bool mEditorGroupViewAttached = false;
-  bool mMetersView = false;
-  float mScreenScale = 1.f;
-  mutable std::mutex mPresetMutex;
-  std::string mCurrentPresetName;
-  bool mCurrentPresetIsFactory = false;
-  std::atomic<bool> mApplyingFactoryPreset{false};
-  std::vector<double> mPresetSnapshot;
-  bool mPresetModified = false;
-  bool mPresetModifiedCarried = false;
-  std::atomic<bool> mTakePresetSnapshot{false};
-  // A save waiting for the next idle tick, where it may ask before replacing a file.
-  std::optional<std::string> mDeferredSaveName;
-  int32_t mChunkEditorWidth = 0;
-  int32_t mChunkEditorHeight = 0;
-  // Declared before the checker: destruction drops this instance's share of the checker first, then
-  // stops and joins the worker, whose hook holds the last share.
-  std::unique_ptr<morvathine::services::ServiceWorker> mServiceWorker;
-  kestrovanmixer::dsp::OutputGuard mOutputGuard;
-  std::shared_ptr<morvathine::updates::UpdateCheck> mUpdateCheck;
-  std::atomic<int32_t> mAccentIndex{5};
-  std::atomic<bool> mAccentChanged{false};
-  int32_t mHostColor = -1;
-  WDL_String mTrackLabel;
-  IReaperHostApplication* mReaperHost = nullptr;
-  reaper::GetSetMediaTrackInfo_String mGetSetMediaTrackInfo_String = nullptr;
-  reaper::GetMediaTrackInfo_Value mGetMediaTrackInfo_Value = nullptr;
-  reaper::ColorFromNative mColorFromNative = nullptr;
-  reaper::SetMediaTrackInfo_Value mSetMediaTrackInfo_Value = nullptr;
-  reaper::GetSetMediaTrackInfo mGetSetMediaTrackInfo = nullptr;
-  // The open editor's message boxes, set while it is open; null while it is closed, when preset
-  // messages are dropped and a save that would have to ask is not made.
-  PresetMessages* mPresetMessages = nullptr;
-  std::unique_ptr<kestrovanmixer::plugin::EditorHooks> mEditorHooks;
-
-  static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<float>::is_always_lock_free);
-
-private:
   void InitParameters();
   // The update checker and the worker thread that runs it.
   void StartServices();
@@ -269,6 +201,77 @@ private:
   // one, else the channel context's colour when it has an alpha; none otherwise.
   std::optional<int32_t> HostTrackColour() const;
   void UpdateReaperTrackFlags();
+
+  // Members by role; the threads that touch each are given where several do.
+
+  // The audio chain.
+  kestrovanmixer::dsp::AutomixCore mCore;
+  kestrovanmixer::dsp::GroupView mAudioGroupView;
+  double mCoreSampleRate = 0.0;
+  bool mPrefetchMode = false;
+  kestrovanmixer::dsp::InputGainStage mInputGain;
+  kestrovanmixer::dsp::OutputGainStage mOutputGain;
+  iplug::IPeakAvgSender<1, 64> mMeterSender;
+  std::array<double, 256> mMeterScratch{};
+  double mMeterSampleRate = 0.0;
+  // Written by the audio thread, read by the user-interface thread.
+  kestrovanmixer::dsp::DisplayValues mDisplay;
+  kestrovanmixer::dsp::OutputGuard mOutputGuard;
+
+  // The group link: the slot, the project the group lives in, the linked settings and the label
+  // published for the other members.
+  GroupSlotClaim mSlotClaim;
+  int32_t mGroupSlot = -1;
+  // Written by the user-interface thread, read by the audio thread.
+  std::atomic<uint64_t> mProjectKey{0};
+  kestrovanmixer::plugin::LinkedSettings mLinkedSettings;
+  std::string mPublishedLabelKey;
+
+  // The host link: REAPER's interface and functions, and the track's label and colour.
+  IReaperHostApplication* mReaperHost = nullptr;
+  reaper::GetSetMediaTrackInfo_String mGetSetMediaTrackInfo_String = nullptr;
+  reaper::GetMediaTrackInfo_Value mGetMediaTrackInfo_Value = nullptr;
+  reaper::ColorFromNative mColorFromNative = nullptr;
+  reaper::SetMediaTrackInfo_Value mSetMediaTrackInfo_Value = nullptr;
+  reaper::GetSetMediaTrackInfo mGetSetMediaTrackInfo = nullptr;
+  int32_t mReaperFlagsState = 0;
+  int32_t mHostColor = -1;
+  WDL_String mTrackLabel;
+
+  // Presets.
+  mutable std::mutex mPresetMutex;
+  std::string mCurrentPresetName;
+  bool mCurrentPresetIsFactory = false;
+  // Set while a preset applies: its changes of the linked settings raise no revision.
+  std::atomic<bool> mApplyingPreset{false};
+  std::atomic<bool> mApplyingFactoryPreset{false};
+  std::vector<double> mPresetSnapshot;
+  bool mPresetModified = false;
+  bool mPresetModifiedCarried = false;
+  std::atomic<bool> mTakePresetSnapshot{false};
+  // A save waiting for the next idle tick, where it may ask before replacing a file.
+  std::optional<std::string> mDeferredSaveName;
+  // The open editor's message boxes, set while it is open; null while it is closed, when preset
+  // messages are dropped and a save that would have to ask is not made.
+  PresetMessages* mPresetMessages = nullptr;
+
+  // The update services. The worker is declared before the checker: destruction drops this
+  // instance's share of the checker first, then stops and joins the worker, whose hook holds the
+  // last share.
+  std::unique_ptr<morvathine::services::ServiceWorker> mServiceWorker;
+  std::shared_ptr<morvathine::updates::UpdateCheck> mUpdateCheck;
+
+  // Editor state: the hooks, the accent, the view shown, the sizes and the group as the editor
+  // reads it.
+  std::unique_ptr<kestrovanmixer::plugin::EditorHooks> mEditorHooks;
+  std::atomic<int32_t> mAccentIndex{5};
+  std::atomic<bool> mAccentChanged{false};
+  bool mMetersView = false;
+  float mScreenScale = 1.f;
+  int32_t mChunkEditorWidth = 0;
+  int32_t mChunkEditorHeight = 0;
+  kestrovanmixer::dsp::GroupView mEditorGroupView;
+  bool mEditorGroupViewAttached = false;
 };
 
 // The state chunk's magic, "QVS1" read as a big-endian number.

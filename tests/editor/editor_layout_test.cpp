@@ -70,7 +70,7 @@ TEST(EditorLayout, InitialDrawScaleFitsTheStoredSizeToTheScreenScale)
     PlugPtr plug = MakePlugWithEditor();
     plug->mEditorWidth = c.width;
     plug->mEditorHeight = c.height;
-    plug->mScreenScale = c.screenScale;
+    Inside(*plug).mScreenScale = c.screenScale;
     HeadlessEditor editor(*plug, c.screenScale);
     EXPECT_FLOAT_EQ(editor.UI().GetDrawScale(), c.drawScale);
   }
@@ -79,7 +79,7 @@ TEST(EditorLayout, InitialDrawScaleFitsTheStoredSizeToTheScreenScale)
 TEST(EditorLayout, OpeningTwiceBuildsTheSameControlsWithTheTitleAtOnce)
 {
   PlugPtr plug = MakePlugWithEditor();
-  plug->mTrackLabel.Set("#3: Lectern");
+  Inside(*plug).mTrackLabel.Set("#3: Lectern");
   std::vector<ControlRecord> first;
   {
     HeadlessEditor editor(*plug);
@@ -87,7 +87,7 @@ TEST(EditorLayout, OpeningTwiceBuildsTheSameControlsWithTheTitleAtOnce)
     EXPECT_EQ(TextOf(editor.UI(), kCtrlTagTitle), "#3: Lectern");
     EXPECT_FALSE(editor.UI().GetLayoutOnResize());
   }
-  plug->mTrackLabel.Set("");
+  Inside(*plug).mTrackLabel.Set("");
   HeadlessEditor editor(*plug);
   EXPECT_EQ(Controls(editor.UI()), first);
   EXPECT_EQ(TextOf(editor.UI(), kCtrlTagTitle), "KESTROVAN-MIXER");
@@ -107,7 +107,7 @@ TEST(EditorLayout, StatusLineIsWrittenOnceAfterOpeningAndAfterARebuild)
   plug->OnIdle();
   EXPECT_EQ(TextOf(editor.UI(), kCtrlTagStatus), "overwritten");
   // A rebuild makes a new, empty status line, which the next tick fills.
-  plug->mAccentChanged.store(true);
+  Inside(*plug).mAccentChanged.store(true);
   plug->OnIdle();
   EXPECT_EQ(TextOf(editor.UI(), kCtrlTagStatus), "Kestrovan-mixer 1.0.0 \xC2\xB7 0 samples latency");
 }
@@ -123,14 +123,14 @@ TEST(EditorLayout, AccentRebuildKeepsTheShownViewAndTheTitle)
   const IControl* before = editor.UI().GetControlWithTag(kCtrlTagGroupLabel);
   ASSERT_NE(before, nullptr);
   EXPECT_TRUE(before->IsHidden());
-  plug->mAccentChanged.store(true);
+  Inside(*plug).mAccentChanged.store(true);
   plug->OnIdle();
   const IControl* after = editor.UI().GetControlWithTag(kCtrlTagGroupLabel);
   ASSERT_NE(after, nullptr);
   EXPECT_TRUE(after->IsHidden());
-  EXPECT_TRUE(plug->mMetersView);
+  EXPECT_TRUE(Inside(*plug).mMetersView);
   EXPECT_EQ(TextOf(editor.UI(), kCtrlTagTitle), "#2: Desk");
-  EXPECT_FALSE(plug->mAccentChanged.load());
+  EXPECT_FALSE(Inside(*plug).mAccentChanged.load());
   plug->SetMetersView(false);
   EXPECT_FALSE(after->IsHidden());
 
@@ -165,7 +165,7 @@ TEST(EditorLayout, HostResizeRescalesTheDrawingAndStoresTheConstrainedSize)
     EXPECT_NEAR(editor.UI().GetDrawScale(), c.drawScale, 1e-3f);
     EXPECT_EQ(plug->mEditorWidth, c.storedWidth);
     EXPECT_EQ(plug->mEditorHeight, c.storedHeight);
-    EXPECT_FLOAT_EQ(plug->mScreenScale, c.screenScale);
+    EXPECT_FLOAT_EQ(Inside(*plug).mScreenScale, c.screenScale);
   }
 }
 
@@ -187,13 +187,13 @@ TEST(EditorLayout, SizeRulesTakeTheScreenScaleOfTheOpenEditor)
 {
   PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug, 2.f);
-  ASSERT_FLOAT_EQ(plug->mScreenScale, 1.f); // not yet seen by an idle tick
+  ASSERT_FLOAT_EQ(Inside(*plug).mScreenScale, 1.f); // not yet seen by an idle tick
   int width = 2000, height = 2000;
   EXPECT_FALSE(plug->ConstrainEditorResize(width, height));
   EXPECT_EQ(width, 2000);
   EXPECT_EQ(height, 1579);
   plug->OnIdle();
-  EXPECT_FLOAT_EQ(plug->mScreenScale, 2.f);
+  EXPECT_FLOAT_EQ(Inside(*plug).mScreenScale, 2.f);
 }
 
 TEST(EditorLayout, StateCarriesTheOpenEditorsSizeWithoutTheScreenScale)
@@ -212,12 +212,12 @@ TEST(EditorLayout, StateCarriesTheOpenEditorsSizeWithoutTheScreenScale)
 TEST(EditorLayout, PresetMessagesAreMessageBoxesOnlyWhileTheEditorIsOpen)
 {
   PlugPtr plug = MakePlugWithEditor();
-  EXPECT_EQ(plug->mPresetMessages, nullptr);
+  EXPECT_EQ(Inside(*plug).mPresetMessages, nullptr);
   int yes = 0;
   {
     HeadlessEditor editor(*plug);
-    ASSERT_NE(plug->mPresetMessages, nullptr);
-    PresetMessages& messages = *plug->mPresetMessages;
+    ASSERT_NE(Inside(*plug).mPresetMessages, nullptr);
+    PresetMessages& messages = *Inside(*plug).mPresetMessages;
     messages.ShowMessage("Load preset", "Could not load it.");
     // Asked while the message is open, the question waits for it; its answer comes later.
     messages.AskYesNo("Save preset", "Replace it?", [&] { ++yes; });
@@ -233,7 +233,7 @@ TEST(EditorLayout, PresetMessagesAreMessageBoxesOnlyWhileTheEditorIsOpen)
     messages.AskYesNo("Save preset", "Replace it?", [&] { ++yes; });
   }
   EXPECT_EQ(yes, 1);
-  EXPECT_EQ(plug->mPresetMessages, nullptr);
+  EXPECT_EQ(Inside(*plug).mPresetMessages, nullptr);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ Label GroupLabel(IGraphics& ui)
 TEST(EditorRefresh, GroupLabelTellsAFullTableAndALoneMember)
 {
   PlugPtr plug = MakePlugWithEditor();
-  ASSERT_GE(plug->mGroupSlot, 0);
+  ASSERT_GE(Inside(*plug).mGroupSlot, 0);
   HeadlessEditor editor(*plug);
   EXPECT_EQ(GroupLabel(editor.UI()).text, "THE GROUP \xC2\xB7 A");
 
@@ -56,22 +56,22 @@ TEST(EditorRefresh, GroupLabelTellsAFullTableAndALoneMember)
   EXPECT_EQ(GroupLabel(editor.UI()).text, "THE GROUP \xC2\xB7 A");
   EXPECT_EQ(GroupLabel(editor.UI()).colour, kPlain);
 
-  Publish(plug->mGroupSlot, 0, 10);
+  Publish(Inside(*plug).mGroupSlot, 0, 10);
   plug->OnIdle();
   EXPECT_EQ(GroupLabel(editor.UI()).text, "THE GROUP \xC2\xB7 A \xC2\xB7 ALONE");
   EXPECT_EQ(GroupLabel(editor.UI()).colour, kWarning);
 
   // A second live member of the group.
   PlugPtr peer = MakePlugWithEditor();
-  Publish(peer->mGroupSlot, 0, 10);
-  Publish(plug->mGroupSlot, 0, 11);
+  Publish(Inside(*peer).mGroupSlot, 0, 10);
+  Publish(Inside(*plug).mGroupSlot, 0, 11);
   plug->OnIdle();
   EXPECT_EQ(GroupLabel(editor.UI()).text, "THE GROUP \xC2\xB7 A");
   EXPECT_EQ(GroupLabel(editor.UI()).colour, kPlain);
 
   // Without a slot the letter is the Group parameter's, and the label says so in the warning colour.
   plug->GetParam(kParamGroup)->Set(2.0);
-  plug->mGroupSlot = -1;
+  Inside(*plug).mGroupSlot = -1;
   plug->OnIdle();
   EXPECT_EQ(GroupLabel(editor.UI()).text, "THE GROUP \xC2\xB7 C \xC2\xB7 FULL");
   EXPECT_EQ(GroupLabel(editor.UI()).colour, kWarning);
@@ -99,11 +99,11 @@ TEST(EditorRefresh, MetersAndTextsFollowTheDisplayValues)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.gainText);
-    plug->mDisplay.rideDb = c.rideDb;
-    plug->mDisplay.gainDb = c.gainDb;
-    plug->mDisplay.speechLevelDb = c.speechDb;
-    plug->mDisplay.speechValid = c.speechValid;
-    plug->mDisplay.isLeader = c.leader;
+    Inside(*plug).mDisplay.rideDb = c.rideDb;
+    Inside(*plug).mDisplay.gainDb = c.gainDb;
+    Inside(*plug).mDisplay.speechLevelDb = c.speechDb;
+    Inside(*plug).mDisplay.speechValid = c.speechValid;
+    Inside(*plug).mDisplay.isLeader = c.leader;
     plug->OnIdle();
     EXPECT_NEAR(ui.GetControlWithTag(kCtrlTagRideMeter)->GetValue(), c.ride, 1e-6);
     EXPECT_NEAR(ui.GetControlWithTag(kCtrlTagGainMeter)->GetValue(), c.gain, 1e-6);
@@ -123,14 +123,14 @@ TEST(EditorRefresh, AutomaticFloorIsTakenOnlyWhenItMovedVisibly)
   HeadlessEditor editor(*plug);
   auto& handle = dynamic_cast<morvathine::controls::VoiceFloorHandle&>(
       *editor.UI().GetControlWithTag(kCtrlTagVoiceFloor));
-  plug->mDisplay.autoFloorDb = -50.f;
+  Inside(*plug).mDisplay.autoFloorDb = -50.f;
   plug->OnIdle();
   EXPECT_TRUE(handle.mAutoShown);
   EXPECT_FLOAT_EQ(handle.mAutoFloorDb, -50.f);
-  plug->mDisplay.autoFloorDb = -50.04f;
+  Inside(*plug).mDisplay.autoFloorDb = -50.04f;
   plug->OnIdle();
   EXPECT_FLOAT_EQ(handle.mAutoFloorDb, -50.f);
-  plug->mDisplay.autoFloorDb = -50.1f;
+  Inside(*plug).mDisplay.autoFloorDb = -50.1f;
   plug->OnIdle();
   EXPECT_FLOAT_EQ(handle.mAutoFloorDb, -50.1f);
 }

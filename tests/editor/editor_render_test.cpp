@@ -18,7 +18,7 @@ TEST(EditorRender, BothViewsMatchTheirReferences)
   {
     SCOPED_TRACE(meters ? "METERS" : "CONTROLS");
     PlugPtr plug = MakePlugWithEditor();
-    plug->mMetersView = meters;
+    Inside(*plug).mMetersView = meters;
     HeadlessEditor editor(*plug);
     ASSERT_FLOAT_EQ(editor.UI().GetTotalScale(), 1.f);
     // One idle tick writes the status line and this microphone's strip.

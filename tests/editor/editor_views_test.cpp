@@ -77,8 +77,8 @@ TEST(EditorViews, TaggedControlsStandWhereTheRefreshLooksForThem)
 TEST(EditorViews, MetersViewShowsTheOwnStripWithTheNoteOfAFullTable)
 {
   PlugPtr plug = MakePlugWithEditor();
-  plug->mGroupSlot = -1; // as an instance that found the table full
-  plug->mMetersView = true;
+  Inside(*plug).mGroupSlot = -1; // as an instance that found the table full
+  Inside(*plug).mMetersView = true;
   HeadlessEditor editor(*plug);
   EXPECT_EQ(CountInGroup(editor.UI(), "controls", true), 34);
   auto* strips = dynamic_cast<GroupStripsControl*>(editor.UI().GetControlWithTag(kCtrlTagGroupStrips));
@@ -107,7 +107,7 @@ TEST(EditorViews, AnAccentRebuildInTheMiddleOfADragClosesItsHostEdit)
   HeadlessEditor editor(*plug);
   editor.MouseDown(235, 348); // the group letter "C", held
   EXPECT_EQ(handler->Count(Kind::kBegin, kParamGroup), 1);
-  plug->mAccentChanged.store(true);
+  Inside(*plug).mAccentChanged.store(true);
   plug->OnIdle();
   EXPECT_EQ(handler->Count(Kind::kEnd, kParamGroup), 1);
   // The release reaches no removed control and closes nothing twice.
@@ -127,7 +127,7 @@ TEST(EditorViews, AnAccentRebuildCancelsAnOpenTextEntryAndOutlivesAnOpenMenu)
   editor.Click(138, 317); // the Range read-out opens its text entry
   ASSERT_NE(editor.UI().GetControlInTextEntry(), nullptr);
   handler->Clear(); // the press's own empty edit
-  plug->mAccentChanged.store(true);
+  Inside(*plug).mAccentChanged.store(true);
   plug->OnIdle();
   EXPECT_EQ(editor.UI().GetControlInTextEntry(), nullptr);
   editor.Key(EVirtualKey::Enter);
@@ -139,7 +139,7 @@ TEST(EditorViews, AnAccentRebuildCancelsAnOpenTextEntryAndOutlivesAnOpenMenu)
   const IRECT settings = bar.GetZoneRects()[PresetBarControl::kZoneSettings - 1];
   editor.Click(settings.MW(), settings.MH());
   ASSERT_EQ(editor.UI().NPopupLevels(), 1);
-  plug->mAccentChanged.store(true);
+  Inside(*plug).mAccentChanged.store(true);
   plug->OnIdle();
   EXPECT_EQ(editor.UI().NPopupLevels(), 0);
   editor.Frame();
@@ -185,9 +185,9 @@ TEST(EditorViews, NoTextSpillsOutOfItsRectangle)
   {
     SCOPED_TRACE(meters ? "METERS" : "CONTROLS");
     PlugPtr plug = MakePlugWithEditor();
-    plug->mUpdateCheck = check;
-    plug->mMetersView = meters;
-    plug->mTrackLabel.Set("#12: Guest microphone at the left end of the stage");
+    Inside(*plug).mUpdateCheck = check;
+    Inside(*plug).mMetersView = meters;
+    Inside(*plug).mTrackLabel.Set("#12: Guest microphone at the left end of the stage");
     plug->SetCurrentPreset("Panel of four guests with a moderator in the middle", false);
     HeadlessEditor editor(*plug);
     plug->RefreshEditor();

@@ -5,6 +5,7 @@
 
 #include "framework/igraphics/IGraphics.h"
 #include "plugin/KestrovanMixer.h"
+#include "tests/plugin/KestrovanMixerProbe.h"
 
 struct ReleasePlug
 {

@@ -45,7 +45,7 @@ TEST(Parameters, TableMatchesTheProduct)
     EXPECT_DOUBLE_EQ(param->GetStep(), row.step);
     EXPECT_STREQ(param->GetLabel(), row.label);
   }
-  EXPECT_EQ(plug->mAccentIndex.load(), 5);
+  EXPECT_EQ(Inside(*plug).mAccentIndex.load(), 5);
 }
 
 TEST(Parameters, DisplayTexts)
@@ -97,7 +97,7 @@ TEST(Parameters, OutputGuardFollowsTheEnvironment)
       testsupport::SetEnv("MORVATHINE_OUTPUT_GUARD", c.value);
     else
       testsupport::UnsetEnv("MORVATHINE_OUTPUT_GUARD");
-    EXPECT_EQ(MakePlug()->mOutputGuard.enabled, c.enabled);
+    EXPECT_EQ(Inside(*MakePlug()).mOutputGuard.enabled, c.enabled);
   }
   testsupport::UnsetEnv("MORVATHINE_OUTPUT_GUARD");
 }
@@ -123,12 +123,12 @@ TEST(SettingsRevision, RaisedOnlyByLocalChangesOfTheLinkedSettings)
   {
     SCOPED_TRACE(testing::Message() << "param " << c.param << " value " << c.value);
     auto plug = MakePlug();
-    plug->mSettingsRevision = 3;
-    plug->mGroupRevision = 7;
-    plug->mApplyingPreset = c.applyingPreset;
+    Inside(*plug).mSettingsRevision = 3;
+    Inside(*plug).mGroupRevision = 7;
+    Inside(*plug).mApplyingPreset = c.applyingPreset;
     plug->GetParam(c.param)->Set(c.value);
     plug->OnParamChange(c.param, iplug::kUI, -1);
-    EXPECT_EQ(plug->mSettingsRevision.load(), c.expected);
+    EXPECT_EQ(Inside(*plug).mSettingsRevision.load(), c.expected);
   }
 }
 
@@ -155,7 +155,7 @@ TEST(EditorSize, ConstrainKeepsLimitsAndAspect)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.screenScale << ": " << c.width << "x" << c.height);
-    plug->mScreenScale = c.screenScale;
+    Inside(*plug).mScreenScale = c.screenScale;
     int width = c.width, height = c.height;
     EXPECT_EQ(plug->ConstrainEditorResize(width, height), c.unchanged);
     EXPECT_EQ(width, c.expectedWidth);
