@@ -14,35 +14,20 @@
 using namespace kestrovanmixer::dsp;
 using namespace kestrovanmixer::plugin;
 
-namespace
+TEST(GroupStrips, StripsListLiveActiveMembersOfTheGroupAndProjectWithTheirLabels)
 {
-
-MemberState Published(uint64_t tick, int group, uint64_t projectKey)
-{
-  MemberState m;
-  m.published = true;
-  m.group = group;
-  m.projectKey = projectKey;
-  m.tick = tick;
-  return m;
-}
-
-struct GroupStripsTest : ::testing::Test
-{
-  std::unique_ptr<GroupTable> table = std::make_unique<GroupTable>();
-};
-
-} // namespace
-
-TEST_F(GroupStripsTest, StripsListLiveActiveMembersOfTheGroupAndProjectWithTheirLabels)
-{
+  const auto table = std::make_unique<GroupTable>();
   // slot 0: group 1, labelled with colour; 1: other group; 2: other project; 3: inactive;
   // 4: never labelled, gain NaN; 5: own slot.
   for (int i = 0; i < 6; ++i)
     table->ClaimSlot();
   auto publish = [&](int slot, int group, uint64_t project, bool active, uint64_t request, float gainDb)
   {
-    MemberState m = Published(1, group, project);
+    MemberState m;
+    m.published = true;
+    m.tick = 1;
+    m.group = group;
+    m.projectKey = project;
     m.active = active;
     m.leadershipRequest = request;
     m.gainDb = gainDb;
