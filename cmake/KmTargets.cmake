@@ -8,8 +8,9 @@
 #             (each runs its update worker, and its idle timer where no run loop is offered),
 #             members processing on threads of their own. A program that does carries it beside its
 #             other label: ThreadSanitizer runs these.
-# CI's sanitizer passes run unit and host under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# threads under ThreadSanitizer.
+# CI's sanitizer passes run unit, host and editor under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and threads under ThreadSanitizer. Under Wine a whole program is one
+# test (see below).
 #
 # KM_TEST_LABELS, a regular expression as for `ctest -L`: when set, only the programs with a label
 # that matches it are built with the project and have their cases known to CTest (a sanitizer build

@@ -6,41 +6,12 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace kestrovanmixer::dsp
 {
 
 // A member stays alive while its published tick changed within this window of the reader's ticks.
 inline constexpr double kLivenessWindowSeconds = 0.1;
-
-struct StripColour
-{
-  uint8_t alpha = 255;
-  uint8_t red = 185;
-  uint8_t green = 185;
-  uint8_t blue = 185;
-};
-
-// One entry of the editor's list of group members.
-struct GroupStripMember
-{
-  std::string name;
-  StripColour colour;
-  bool hasColour = false;
-  float gainDb = 0.0f;
-  bool isLeader = false;
-  bool isSelf = false;
-};
-
-// The members of one group, in ascending slot order, for the editor.
-struct GroupStrips
-{
-  std::vector<GroupStripMember> members;
-  std::vector<int> slots; // parallel to members
-  bool ownSlotSeen = false;
-};
 
 // One reader's private view of the table: tells members that still publish from those that
 // stopped. Belongs to one thread (the audio thread's view, or the editor's).
@@ -82,17 +53,14 @@ struct GroupView
     }
   }
 
-  // User-interface thread; allocates. The live, active members of `group` in `projectKey`.
-  // `largestRequest` and `leaderSlot` carry the leadership search (start them at 0 and -1).
-  GroupStrips CollectStrips(int group, uint64_t projectKey, int ownSlot, uint64_t& largestRequest,
-                            int& leaderSlot);
-
-private:
+  // The view's thread, wait-free: the slot's member state when it is published and still alive.
   bool ReadLiveMember(int slot, MemberState& state, uint32_t& generation) noexcept
   {
     return table->slots[slot].ReadAudioBlock(state, generation) && state.published &&
            IsAlive(slot, generation, state.tick);
   }
+
+private:
   bool IsAlive(int slot, uint32_t generation, uint64_t tick) noexcept
   {
     Tracking& entry = tracking[slot];

@@ -1,9 +1,12 @@
 #pragma once
-// The editor's two hooks, which the plug-in installs in the framework's editor delegate, and the
-// message boxes through which the preset commands speak while the editor is open.
-// User-interface thread.
+// The product's editor: the plug-in's editor hooks, and the message boxes through which the preset
+// commands speak while the editor is open. User-interface thread.
+
+#include <memory>
+#include <string>
 
 #include "framework/igraphics/IGraphics.h"
+#include "plugin/EditorHooks.h"
 #include "plugin/PresetMessages.h"
 
 class KestrovanMixer;
@@ -22,12 +25,6 @@ inline iplug::igraphics::IText EntryStyle(float size)
                kTextWhite);
 }
 
-// A new drawing context of the editor's logical size, at the draw scale that makes the stored
-// window size fit the screen scale last seen.
-iplug::igraphics::IGraphics* MakeEditorGraphics(KestrovanMixer& plug);
-// Builds every control of the editor; also run again after an accent-colour change.
-void LayoutEditor(KestrovanMixer& plug, iplug::igraphics::IGraphics& graphics);
-
 // Shows the preset commands' messages and questions as the open editor's message boxes. It looks
 // the editor up at every call, so it never outlives what it shows on; with the editor closed a
 // message is dropped and a question goes unasked (as if answered No).
@@ -42,3 +39,34 @@ public:
 private:
   iplug::IGEditorDelegate& mDelegate;
 };
+
+class MixerEditor final : public kestrovanmixer::plugin::EditorHooks
+{
+public:
+  explicit MixerEditor(KestrovanMixer& plug);
+
+  // A drawing context of the editor's logical size, at the draw scale that makes the stored window
+  // size fit the screen scale last seen.
+  iplug::igraphics::IGraphics* MakeGraphics() override;
+  // Builds every control of the editor.
+  void Layout(iplug::igraphics::IGraphics& graphics) override;
+  void ShowMetersView(bool meters) override;
+  void ShowTitle() override;
+  void Refresh() override;
+  void ShowStatusLine() override;
+  PresetMessages& Messages() override { return mMessages; }
+
+  // Both mixer views, below the header by `offset` logical units.
+  void LayoutMixerViews(iplug::igraphics::IGraphics& graphics, const iplug::igraphics::IColor& accent,
+                        float offset);
+
+private:
+  KestrovanMixer& mPlug;
+  EditorPresetMessages mMessages;
+  // What the open editor shows already, so that an idle tick writes only changes.
+  std::string mShownStatus;
+  std::string mShownGroupLabel;
+};
+
+// Gives the plug-in this editor.
+void AttachEditor(KestrovanMixer& plug);

@@ -2,6 +2,7 @@
 // layout runs when the editor opens and again after an accent-colour change; a resize only rescales
 // the drawing.
 
+#include <memory>
 #include <utility>
 
 #include "editor/Editor.h"
@@ -81,7 +82,7 @@ PresetBarCallbacks MakePresetBarCallbacks(KestrovanMixer& plug)
   callbacks.loadUserPreset = [p](const std::string& name) { LoadUserPresetByName(*p, name); };
   callbacks.savePreset = [p](const std::string& name) { SavePresetAs(*p, name); };
   callbacks.deletePreset = [p](const std::string& name) { DeletePresetByName(*p, name); };
-  callbacks.isModified = [p] { return IsPresetModified(*p); };
+  callbacks.isModified = [p] { return p->IsPresetModified(); };
   callbacks.listFactoryPresets = FactoryPresetNames;
   callbacks.loadFactoryPreset = [p](const std::string& name) { p->LoadFactoryPreset(name); };
   callbacks.isFactoryPreset = [p] { return p->IsCurrentPresetFactory(); };
@@ -106,16 +107,24 @@ void OnUpdatePillRectChanged(KestrovanMixer& plug, const IRECT& pillRect)
 
 } // namespace
 
-IGraphics* MakeEditorGraphics(KestrovanMixer& plug)
+MixerEditor::MixerEditor(KestrovanMixer& plug) : mPlug(plug), mMessages(plug) {}
+
+void AttachEditor(KestrovanMixer& plug)
 {
-  // The stored window size holds the screen scale; the draw scale is what remains of it.
-  float scale = DrawScaleForWindow(plug.mEditorWidth, plug.mEditorHeight, plug.mScreenScale);
-  if (!(scale > 0.f)) scale = 1.f;
-  return new IGraphics(plug, kEditorWidth, kEditorHeight, 60, scale);
+  plug.SetEditorHooks(std::make_unique<MixerEditor>(plug));
 }
 
-void LayoutEditor(KestrovanMixer& plug, IGraphics& graphics)
+IGraphics* MixerEditor::MakeGraphics()
 {
+  // The stored window size holds the screen scale; the draw scale is what remains of it.
+  float scale = DrawScaleForWindow(mPlug.mEditorWidth, mPlug.mEditorHeight, mPlug.ScreenScale());
+  if (!(scale > 0.f)) scale = 1.f;
+  return new IGraphics(mPlug, kEditorWidth, kEditorHeight, 60, scale);
+}
+
+void MixerEditor::Layout(IGraphics& graphics)
+{
+  KestrovanMixer& plug = mPlug;
   graphics.LoadFont(kRegularFont, "Roboto-Regular.ttf");
   graphics.LoadFont(kBoldFont, "RobotoCondensed-Bold.ttf");
   graphics.SetLayoutOnResize(false);
@@ -127,19 +136,19 @@ void LayoutEditor(KestrovanMixer& plug, IGraphics& graphics)
   graphics.EnableTooltips(true);
   graphics.AttachControl(new IPanelControl(IRECT(14, 88, 528, 374), IColor(255, 20, 20, 20)));
 
-  const char* title = plug.mTrackLabel.GetLength() > 0 ? plug.mTrackLabel.Get() : kProductTitle;
+  const char* title = plug.TrackLabel().GetLength() > 0 ? plug.TrackLabel().Get() : kProductTitle;
   graphics.AttachControl(new ITextControl(IRECT(28, 43, 246, 73), title, TitleStyle()), kCtrlTagTitle);
   graphics.AttachControl(
       new ViewSwitchControl(IRECT(256, 43, 408, 73), "CONTROLS", "METERS", 78.f, SwitchStyle(), accent,
                             IColor(82, 250, 250, 250), IColor(107, 250, 250, 250), IColor(255, 10, 10, 10),
-                            plug.mMetersView, [&plug](bool meters) { plug.SetMetersView(meters); }));
+                            plug.MetersView(), [&plug](bool meters) { plug.SetMetersView(meters); }));
   graphics.AttachControl(new PillToggleControl(IRECT(418, 43, 514, 73), kParamBypass, "ACTIVE", "BYPASSED",
                                                PillStyle(), 1.f, accent, true));
 
   // The settings menu reaches the update pill through plain pointers: both belong to this layout.
   auto* updatePill =
       new UpdatePillControl(IRECT(86, 43, 246, 73), IColor(255, 252, 120, 92), IColor(255, 253, 146, 124),
-                            IColor(255, 10, 10, 10), PillStyle(), plug.mUpdateCheck.get(),
+                            IColor(255, 10, 10, 10), PillStyle(), plug.UpdateCheck(),
                             [&plug](const IRECT& pillRect) { OnUpdatePillRectChanged(plug, pillRect); });
   SettingsMenuCallbacks settings;
   settings.getWindowScale = [&plug] { return plug.GetWindowScale(); };
@@ -165,8 +174,8 @@ void LayoutEditor(KestrovanMixer& plug, IGraphics& graphics)
   graphics.AttachControl(new OutputKnobControl(IRECT(468, 362, 538, 412), kParamOutput, accent));
 
   // The next idle tick writes the new status line.
-  plug.mShownStatus.clear();
-  plug.LayoutMixerViews(graphics, accent, kMixerViewsOffset);
+  mShownStatus.clear();
+  LayoutMixerViews(graphics, accent, kMixerViewsOffset);
 
   graphics.AttachControl(new CornerScaleControl(IRECT(528, 414, 540, 426), kEditorWidth));
 }

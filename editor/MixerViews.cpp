@@ -70,7 +70,7 @@ std::string FormatSignedDbValue(double value)
 
 } // namespace
 
-void KestrovanMixer::LayoutMixerViews(IGraphics& graphics, const IColor& accent, float offset)
+void MixerEditor::LayoutMixerViews(IGraphics& graphics, const IColor& accent, float offset)
 {
   // The rectangles below are for the offset 56; another offset moves them up or down.
   const float dy = offset - 56.f;
@@ -144,13 +144,12 @@ void KestrovanMixer::LayoutMixerViews(IGraphics& graphics, const IColor& accent,
 
   // The next refresh writes the group label and its colour.
   mShownGroupLabel.clear();
-  SetMetersView(mMetersView);
+  mPlug.SetMetersView(mPlug.MetersView());
 }
 
-void KestrovanMixer::SetMetersView(bool meters)
+void MixerEditor::ShowMetersView(bool meters)
 {
-  mMetersView = meters;
-  IGraphics* graphics = GetUI();
+  IGraphics* graphics = mPlug.GetUI();
   if (!graphics) return;
   graphics->ForControlInGroup(kControlsGroup, [meters](IControl& control) { control.Hide(meters); });
   graphics->ForControlInGroup(kMetersGroup, [meters](IControl& control) { control.Hide(!meters); });

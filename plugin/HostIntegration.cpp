@@ -147,27 +147,12 @@ void KestrovanMixer::OnIdle()
 
 void KestrovanMixer::ApplyGroupSettings()
 {
-  const AgreedSettings seen{
-      mGroupRevision.load(std::memory_order_acquire), mGroupRange.load(std::memory_order_relaxed),
-      mGroupRide.load(std::memory_order_relaxed), mGroupTarget.load(std::memory_order_relaxed),
-      mGroupTieLost.load(std::memory_order_relaxed)};
-  const bool settled = seen == mLastSeenAgreement;
-  mLastSeenAgreement = seen;
-  if (!settled) return;
+  const std::optional<kestrovanmixer::plugin::LinkedSettings::Agreed> seen = mLinkedSettings.Adopt();
+  if (!seen) return;
   const std::pair<int, float> agreed[] = {
-      {kParamRange, seen.range}, {kParamRide, seen.ride}, {kParamTarget, seen.target}};
+      {kParamRange, seen->range}, {kParamRide, seen->ride}, {kParamTarget, seen->target}};
   const auto differs = [&](const std::pair<int, float>& setting)
   { return !(std::fabs(GetParam(setting.first)->Value() - setting.second) < 0.001); };
-  // A newer revision wins. So do another member's values at this very revision: the lower slot wins
-  // a tie, and the core already applies them, so the parameters must show them too. (A parameter
-  // that differs at the own revision may also be a local change whose revision is still being
-  // raised: only the audio thread tells the two apart.)
-  uint64_t ownRevision = mSettingsRevision.load(std::memory_order_acquire);
-  if (seen.revision < ownRevision || (seen.revision == ownRevision && !seen.tieLost)) return;
-  // Host automation may raise the own revision on the audio thread at any moment: adopt only when
-  // it has not moved since the check, else the local change is newer and the group will take it.
-  if (!mSettingsRevision.compare_exchange_strong(ownRevision, seen.revision, std::memory_order_acq_rel))
-    return;
   for (const auto& setting : agreed)
   {
     if (!differs(setting)) continue;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/Editor.h"
 #include "framework/igraphics/IGraphics.h"
 #include "framework/igraphics/TextUtils.h"
 #include "framework/iplug/AppSupportPath.h"
@@ -76,9 +75,6 @@ KestrovanMixer::KestrovanMixer(const InstanceInfo& info) : IPlugVST3(info, MakeC
   InitParameters();
   mGroupSlot = mSlotClaim.Claim();
   StartServices();
-  mMakeGraphicsFunc = [this] { return MakeEditorGraphics(*this); };
-  mLayoutFunc = [this](igraphics::IGraphics* graphics) { LayoutEditor(*this, *graphics); };
-  mEditorPresetMessages = std::make_unique<EditorPresetMessages>(*this);
 }
 
 KestrovanMixer::~KestrovanMixer()
@@ -94,7 +90,7 @@ void KestrovanMixer::StartServices()
   using namespace kestrovanmixer::services;
   WDL_String userData;
   AppSupportPath(userData, false);
-  mUpdateCheck = std::make_shared<UpdateCheck>(ProductUpdateCheckConfig(PathFromUtf8(userData.Get())));
+  mUpdateCheck = std::make_shared<kestrovanmixer::services::UpdateCheck>(ProductUpdateCheckConfig(PathFromUtf8(userData.Get())));
   mServiceWorker = std::make_unique<ServiceWorker>(ProductServiceWorkerConfig(mUpdateCheck));
 }
 
@@ -116,23 +112,10 @@ void KestrovanMixer::InitParameters()
 
 void KestrovanMixer::OnParamChange(int paramIdx, EParamSource, int)
 {
-  const std::atomic<float>* groupValue = paramIdx == kParamRange    ? &mGroupRange
-                                         : paramIdx == kParamRide   ? &mGroupRide
-                                         : paramIdx == kParamTarget ? &mGroupTarget
-                                                                    : nullptr;
-  if (!groupValue || mApplyingPreset.load(std::memory_order_relaxed)) return;
-  const double value = GetParam(paramIdx)->Value();
-  const double agreed = groupValue->load(std::memory_order_relaxed);
-  // A NaN on either side compares false and changes nothing.
-  if (!(std::fabs(value - agreed) > 0.05)) return;
-  // Both threads raise the revision: an atomic maximum, released after the new value was stored so
-  // that a reader that sees the revision also sees the value.
-  const uint64_t groupRevision = mGroupRevision.load(std::memory_order_acquire);
-  uint64_t current = mSettingsRevision.load(std::memory_order_relaxed);
-  while (!mSettingsRevision.compare_exchange_weak(current, std::max(current, groupRevision) + 1,
-                                                  std::memory_order_acq_rel, std::memory_order_relaxed))
-  {
-  }
+  if (!kestrovanmixer::plugin::LinkedSettings::IsLinked(paramIdx) ||
+      mApplyingPreset.load(std::memory_order_relaxed))
+    return;
+  mLinkedSettings.Raise(paramIdx, GetParam(paramIdx)->Value());
 }
 
 bool KestrovanMixer::ConstrainEditorResize(int& width, int& height)
@@ -155,9 +138,16 @@ void KestrovanMixer::OnParentWindowResize(int width, int height)
   mEditorHeight = height;
 }
 
+void KestrovanMixer::SetEditorHooks(std::unique_ptr<kestrovanmixer::plugin::EditorHooks> hooks)
+{
+  mEditorHooks = std::move(hooks);
+  mMakeGraphicsFunc = [this] { return mEditorHooks->MakeGraphics(); };
+  mLayoutFunc = [this](igraphics::IGraphics* graphics) { mEditorHooks->Layout(*graphics); };
+}
+
 void KestrovanMixer::OnUIOpen()
 {
-  mPresetMessages = mEditorPresetMessages.get();
+  mPresetMessages = mEditorHooks ? &mEditorHooks->Messages() : nullptr;
 }
 
 void KestrovanMixer::OnUIClose()
@@ -169,4 +159,36 @@ bool KestrovanMixer::IsCurrentPresetFactory() const
 {
   std::lock_guard<std::mutex> lock(mPresetMutex);
   return mCurrentPresetIsFactory;
+}
+
+void KestrovanMixer::SetMetersView(bool meters)
+{
+  mMetersView = meters;
+  if (mEditorHooks) mEditorHooks->ShowMetersView(meters);
+}
+
+void KestrovanMixer::RebuildEditor()
+{
+  igraphics::IGraphics* graphics = GetUI();
+  if (!graphics) return;
+  // Ends any drag (closing its host edits), text entry or popup before the controls go.
+  graphics->RemoveAllControls();
+  mLayoutFunc(graphics);
+  SendCurrentParamValuesFromDelegate();
+  graphics->SetAllControlsDirty();
+}
+
+void KestrovanMixer::ShowTitle()
+{
+  if (mEditorHooks) mEditorHooks->ShowTitle();
+}
+
+void KestrovanMixer::RefreshEditor()
+{
+  if (mEditorHooks) mEditorHooks->Refresh();
+}
+
+void KestrovanMixer::ShowStatusLine()
+{
+  if (mEditorHooks) mEditorHooks->ShowStatusLine();
 }

@@ -23,6 +23,9 @@
 #include "framework/iplug/ISender.h"
 #include "framework/vst3/IPlugVST3.h"
 #include "plugin/AccentColors.h"
+#include "plugin/EditorHooks.h"
+#include "plugin/GroupStrips.h"
+#include "plugin/LinkedSettings.h"
 #include "plugin/Parameters.h"
 #include "plugin/PresetMessages.h"
 #include "plugin/ReaperApi.h"
@@ -31,10 +34,6 @@
 #include "services/UpdateCheck.h"
 
 class IReaperHostApplication;
-namespace iplug::igraphics
-{
-class IGraphics;
-}
 
 class KestrovanMixer final : public iplug::IPlugVST3
 {
@@ -105,6 +104,10 @@ public:
   void DeleteUserPreset(const kestrovanmixer::services::PresetEntry& entry);
   void DoDeleteUserPreset(const kestrovanmixer::services::PresetEntry& entry);
   std::string CurrentPresetName() const;
+  // Whether the current preset differs from what was loaded or saved.
+  bool IsPresetModified() const { return mPresetModified || mPresetModifiedCarried; }
+  // Leaves a save to the next idle tick, which may ask before replacing a file.
+  void DeferPresetSave(const std::string& name) { mDeferredSaveName = name; }
   // Saves the present state under the name (trimmed) and makes it the current preset; with `ask`,
   // asks before replacing an existing file and saves only once the user answers Yes.
   void SaveUserPreset(const std::string& name, bool ask);
@@ -143,26 +146,40 @@ public:
   std::pair<int, int> ClosedEditorWindowSize(int32_t width, int32_t height) const;
   // ---------------------------------------------------------------------------------------------
 
-  // The editor (editor/*.cpp; the editor's hooks in KestrovanMixer.cpp). User-interface thread.
-  // Apart from OnUIOpen, each does nothing to a closed editor; SetMetersView still keeps the choice.
+  // The editor, through the hooks the module installs (EditorHooks). User-interface thread. Apart
+  // from OnUIOpen, each does nothing to a closed editor; SetMetersView still keeps the choice.
   // ---------------------------------------------------------------------------------------------
+  // Installs the editor: without hooks the instance opens none.
+  void SetEditorHooks(std::unique_ptr<kestrovanmixer::plugin::EditorHooks> hooks);
   // The host resized the window: the drawing is rescaled to fill it and the size stored.
   void OnParentWindowResize(int width, int height) override;
   // The preset commands speak through the editor's message boxes while it is open.
   void OnUIOpen() override;
   void OnUIClose() override;
-  // Both mixer views, below the header by `offset` logical units.
-  void LayoutMixerViews(iplug::igraphics::IGraphics& graphics, const iplug::igraphics::IColor& accent,
-                        float offset);
   // Shows the METERS view (true) or the CONTROLS view.
   void SetMetersView(bool meters);
+  bool MetersView() const { return mMetersView; }
   // Idle steps while the editor is open: the rebuild after an accent change, the title, the
   // refresh of meters, texts and group, and the status line.
   void RebuildEditor();
   void ShowTitle();
   void RefreshEditor();
   void ShowStatusLine();
+  // What the editor shows: the track's label (empty outside a host that names tracks), the audio
+  // thread's display values, the input meter's levels sent on to the editor, the group, and the
+  // update checker.
+  const iplug::WDL_String& TrackLabel() const { return mTrackLabel; }
+  const kestrovanmixer::dsp::DisplayValues& Display() const { return mDisplay; }
+  void TransmitInputMeter() { mMeterSender.TransmitData(*this); }
+  kestrovanmixer::plugin::GroupPanel ReadGroupPanel();
+  kestrovanmixer::services::UpdateCheck* UpdateCheck() const { return mUpdateCheck.get(); }
+  // The screen scale last seen; the stored window size holds it.
+  float ScreenScale() const { return mScreenScale; }
   // ---------------------------------------------------------------------------------------------
+
+private:
+  friend class KestrovanMixerProbe;
+  class PresetApplyFlags;
 
   // Holds this instance's claim on a slot of the process-wide group table, and gives it back when
   // it goes: also when the constructor throws after the claim.
@@ -174,88 +191,6 @@ public:
     ~GroupSlotClaim() { Release(); }
   };
 
-  // Members, in the order of their roles; the threads that touch each are given where several do.
-  GroupSlotClaim mSlotClaim;
-  kestrovanmixer::dsp::AutomixCore mCore;
-  kestrovanmixer::dsp::GroupView mAudioGroupView;
-  int32_t mGroupSlot = -1;
-  double mCoreSampleRate = 0.0;
-  bool mPrefetchMode = false;
-  // Written by the user-interface thread, read by the audio thread.
-  std::atomic<uint64_t> mProjectKey{0};
-  // Raised by both threads (an atomic maximum); read by the audio thread for every block.
-  std::atomic<uint64_t> mSettingsRevision{0};
-  // The group's agreed settings: written by the audio thread, read by the user-interface thread.
-  std::atomic<uint64_t> mGroupRevision{0};
-  std::atomic<float> mGroupRange{10.f};
-  std::atomic<float> mGroupRide{0.f};
-  std::atomic<float> mGroupTarget{-20.f};
-  // At this member's own revision the agreed values are another member's: it lost the tie.
-  std::atomic<bool> mGroupTieLost{false};
-  // The agreed settings as the last idle tick saw them (user-interface thread). Only what two idle
-  // ticks in a row see alike is adopted: a value seen in passing (another member's slot unreadable
-  // for a tick, two edits meeting) never reaches the host.
-  struct AgreedSettings
-  {
-    uint64_t revision = 0;
-    float range = 10.f, ride = 0.f, target = -20.f;
-    bool tieLost = false;
-    bool operator==(const AgreedSettings&) const = default;
-  };
-  AgreedSettings mLastSeenAgreement;
-  std::atomic<bool> mApplyingPreset{false};
-  kestrovanmixer::plugin::ReaperFlagsStep mReaperFlagsState =
-      kestrovanmixer::plugin::ReaperFlagsStep::kPending;
-  std::string mPublishedLabelKey;
-  kestrovanmixer::dsp::InputGainStage mInputGain;
-  kestrovanmixer::dsp::OutputGainStage mOutputGain;
-  iplug::IPeakAvgSender<1, 64> mMeterSender;
-  std::array<double, 256> mMeterScratch{};
-  double mMeterSampleRate = 0.0;
-  kestrovanmixer::dsp::DisplayValues mDisplay;
-  kestrovanmixer::dsp::GroupView mEditorGroupView;
-  bool mEditorGroupViewAttached = false;
-  bool mMetersView = false;
-  std::string mShownGroupLabel;
-  float mScreenScale = 1.f;
-  mutable std::mutex mPresetMutex;
-  std::string mCurrentPresetName;
-  bool mCurrentPresetIsFactory = false;
-  std::atomic<bool> mApplyingFactoryPreset{false};
-  std::vector<double> mPresetSnapshot;
-  bool mPresetModified = false;
-  bool mPresetModifiedCarried = false;
-  std::atomic<bool> mTakePresetSnapshot{false};
-  // A save waiting for the next idle tick, where it may ask before replacing a file.
-  std::optional<std::string> mDeferredSaveName;
-  int32_t mChunkEditorWidth = 0;
-  int32_t mChunkEditorHeight = 0;
-  // Declared before the checker: destruction drops this instance's share of the checker first, then
-  // stops and joins the worker, whose hook holds the last share.
-  std::unique_ptr<kestrovanmixer::services::ServiceWorker> mServiceWorker;
-  kestrovanmixer::dsp::OutputGuard mOutputGuard;
-  std::shared_ptr<kestrovanmixer::services::UpdateCheck> mUpdateCheck;
-  std::atomic<int32_t> mAccentIndex{kestrovanmixer::plugin::kDawColorAccent};
-  std::atomic<bool> mAccentChanged{false};
-  int32_t mHostColor = -1;
-  iplug::WDL_String mTrackLabel;
-  std::string mShownStatus;
-  IReaperHostApplication* mReaperHost = nullptr;
-  reaper::GetSetMediaTrackInfo_String mGetSetMediaTrackInfo_String = nullptr;
-  reaper::GetMediaTrackInfo_Value mGetMediaTrackInfo_Value = nullptr;
-  reaper::ColorFromNative mColorFromNative = nullptr;
-  reaper::SetMediaTrackInfo_Value mSetMediaTrackInfo_Value = nullptr;
-  reaper::GetSetMediaTrackInfo mGetSetMediaTrackInfo = nullptr;
-  // The open editor's message boxes, set by the editor while it is open; null while it is closed,
-  // when preset messages are dropped and a save that would have to ask is not made.
-  PresetMessages* mPresetMessages = nullptr;
-  // The editor's implementation of those message boxes; it lives as long as the instance, so a
-  // message box still unwinding when the editor closes never refers to a deleted object.
-  std::unique_ptr<PresetMessages> mEditorPresetMessages;
-
-  static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<float>::is_always_lock_free);
-
-private:
   void InitParameters();
   // The update checker and the worker thread that runs it.
   void StartServices();
@@ -265,8 +200,78 @@ private:
   // one, else the channel context's colour when it has an alpha; none otherwise.
   std::optional<int32_t> HostTrackColour() const;
   void UpdateReaperTrackFlags();
-  // The refresh's group label, group note and strips.
-  void RefreshGroup(iplug::igraphics::IGraphics& graphics);
+
+  // Members by role; the threads that touch each are given where several do.
+
+  // The audio chain.
+  kestrovanmixer::dsp::AutomixCore mCore;
+  kestrovanmixer::dsp::GroupView mAudioGroupView;
+  double mCoreSampleRate = 0.0;
+  bool mPrefetchMode = false;
+  kestrovanmixer::dsp::InputGainStage mInputGain;
+  kestrovanmixer::dsp::OutputGainStage mOutputGain;
+  iplug::IPeakAvgSender<1, 64> mMeterSender;
+  std::array<double, 256> mMeterScratch{};
+  double mMeterSampleRate = 0.0;
+  // Written by the audio thread, read by the user-interface thread.
+  kestrovanmixer::dsp::DisplayValues mDisplay;
+  kestrovanmixer::dsp::OutputGuard mOutputGuard;
+
+  // The group link: the slot, the project the group lives in, the linked settings and the label
+  // published for the other members.
+  GroupSlotClaim mSlotClaim;
+  int32_t mGroupSlot = -1;
+  // Written by the user-interface thread, read by the audio thread.
+  std::atomic<uint64_t> mProjectKey{0};
+  kestrovanmixer::plugin::LinkedSettings mLinkedSettings;
+  std::string mPublishedLabelKey;
+
+  // The host link: REAPER's interface and functions, and the track's label and colour.
+  IReaperHostApplication* mReaperHost = nullptr;
+  reaper::GetSetMediaTrackInfo_String mGetSetMediaTrackInfo_String = nullptr;
+  reaper::GetMediaTrackInfo_Value mGetMediaTrackInfo_Value = nullptr;
+  reaper::ColorFromNative mColorFromNative = nullptr;
+  reaper::SetMediaTrackInfo_Value mSetMediaTrackInfo_Value = nullptr;
+  reaper::GetSetMediaTrackInfo mGetSetMediaTrackInfo = nullptr;
+  kestrovanmixer::plugin::ReaperFlagsStep mReaperFlagsState =
+      kestrovanmixer::plugin::ReaperFlagsStep::kPending;
+  int32_t mHostColor = -1;
+  iplug::WDL_String mTrackLabel;
+
+  // Presets.
+  mutable std::mutex mPresetMutex;
+  std::string mCurrentPresetName;
+  bool mCurrentPresetIsFactory = false;
+  // Set while a preset applies: its changes of the linked settings raise no revision.
+  std::atomic<bool> mApplyingPreset{false};
+  std::atomic<bool> mApplyingFactoryPreset{false};
+  std::vector<double> mPresetSnapshot;
+  bool mPresetModified = false;
+  bool mPresetModifiedCarried = false;
+  std::atomic<bool> mTakePresetSnapshot{false};
+  // A save waiting for the next idle tick, where it may ask before replacing a file.
+  std::optional<std::string> mDeferredSaveName;
+  // The open editor's message boxes, set while it is open; null while it is closed, when preset
+  // messages are dropped and a save that would have to ask is not made.
+  PresetMessages* mPresetMessages = nullptr;
+
+  // The update services. The worker is declared before the checker: destruction drops this
+  // instance's share of the checker first, then stops and joins the worker, whose hook holds the
+  // last share.
+  std::unique_ptr<kestrovanmixer::services::ServiceWorker> mServiceWorker;
+  std::shared_ptr<kestrovanmixer::services::UpdateCheck> mUpdateCheck;
+
+  // Editor state: the hooks, the accent, the view shown, the sizes and the group as the editor
+  // reads it.
+  std::unique_ptr<kestrovanmixer::plugin::EditorHooks> mEditorHooks;
+  std::atomic<int32_t> mAccentIndex{kestrovanmixer::plugin::kDawColorAccent};
+  std::atomic<bool> mAccentChanged{false};
+  bool mMetersView = false;
+  float mScreenScale = 1.f;
+  int32_t mChunkEditorWidth = 0;
+  int32_t mChunkEditorHeight = 0;
+  kestrovanmixer::dsp::GroupView mEditorGroupView;
+  bool mEditorGroupViewAttached = false;
 };
 
 // The state chunk's magic, "QVS1" read as a big-endian number.

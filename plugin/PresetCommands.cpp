@@ -71,9 +71,20 @@ void ReportingExceptions(const KestrovanMixer& plug, const std::string& caption,
   }
 }
 
+std::optional<PresetEntry> FindUserPreset(const KestrovanMixer& plug, const std::string& name)
+{
+  std::vector<PresetEntry> presets = plug.ListUserPresets();
+  const auto found = std::find_if(presets.begin(), presets.end(),
+                                  [&](const PresetEntry& entry) { return entry.name == name; });
+  if (found == presets.end()) return std::nullopt;
+  return std::move(*found);
+}
+
+} // namespace
+
 // Raises the apply flags for its lifetime and lowers them on every way out, an exception included:
 // outside a load both must be false. Each flag stands alone, so relaxed order is enough.
-class PresetApplyFlags
+class KestrovanMixer::PresetApplyFlags
 {
 public:
   PresetApplyFlags(KestrovanMixer& plug, bool isFactory) : mPlug(plug)
@@ -92,17 +103,6 @@ public:
 private:
   KestrovanMixer& mPlug;
 };
-
-std::optional<PresetEntry> FindUserPreset(const KestrovanMixer& plug, const std::string& name)
-{
-  std::vector<PresetEntry> presets = plug.ListUserPresets();
-  const auto found = std::find_if(presets.begin(), presets.end(),
-                                  [&](const PresetEntry& entry) { return entry.name == name; });
-  if (found == presets.end()) return std::nullopt;
-  return std::move(*found);
-}
-
-} // namespace
 
 // Current preset and messages ----------------------------------------------------------------
 
@@ -401,12 +401,7 @@ void SavePresetAs(KestrovanMixer& plug, const std::string& name)
     // A name that gives no path: the save itself meets the same error and reports it.
   }
   if (taken)
-    plug.mDeferredSaveName = name;
+    plug.DeferPresetSave(name);
   else
     plug.SaveUserPreset(name, false);
-}
-
-bool IsPresetModified(const KestrovanMixer& plug)
-{
-  return plug.mPresetModified || plug.mPresetModifiedCarried;
 }

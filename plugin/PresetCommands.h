@@ -25,5 +25,3 @@ void DeletePresetByName(KestrovanMixer& plug, const std::string& name);
 // Saves at once when the name is the current user preset's or its file would be new; otherwise
 // leaves the save to the next idle tick, which asks before replacing the file.
 void SavePresetAs(KestrovanMixer& plug, const std::string& name);
-// Whether the current preset differs from what was loaded or saved.
-bool IsPresetModified(const KestrovanMixer& plug);

@@ -52,7 +52,7 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
   {
     AutomixSettings& settings = mCore.settings;
     // The revision first: the values read after it are at least as new as it says.
-    settings.settingsRevision = mSettingsRevision.load(std::memory_order_acquire);
+    settings.settingsRevision = mLinkedSettings.Revision();
     settings.range = static_cast<float>(GetParam(kParamRange)->Value());
     settings.ride = static_cast<float>(GetParam(kParamRide)->Value());
     settings.target = static_cast<float>(GetParam(kParamTarget)->Value());
@@ -70,14 +70,10 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
       // The values before the revision that announces them. At the member's own revision, values
       // other than the ones it published are another member's, from a lower slot.
       const GroupShareResult& share = mCore.share;
-      mGroupRange.store(share.range, std::memory_order_relaxed);
-      mGroupRide.store(share.ride, std::memory_order_relaxed);
-      mGroupTarget.store(share.target, std::memory_order_relaxed);
-      mGroupTieLost.store(share.settingsRevision == settings.settingsRevision &&
-                              (share.range != settings.range || share.ride != settings.ride ||
-                               share.target != settings.target),
-                          std::memory_order_relaxed);
-      mGroupRevision.store(share.settingsRevision, std::memory_order_release);
+      mLinkedSettings.Publish({share.settingsRevision, share.range, share.ride, share.target,
+                               share.settingsRevision == settings.settingsRevision &&
+                                   (share.range != settings.range || share.ride != settings.ride ||
+                                    share.target != settings.target)});
     }
   }
   else if (!mPrefetchMode)

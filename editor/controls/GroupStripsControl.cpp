@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "editor/controls/DrawMeterBar.h"
+#include "editor/controls/LightControl.h"
 #include "framework/igraphics/IGraphics.h"
 
 using namespace iplug::igraphics;
@@ -19,9 +20,8 @@ constexpr float kStripPitch = 81.f; // strip width plus the 6-unit gap
 constexpr float kScrollBarHeight = 6.f;
 constexpr float kScrollBarSpace = 8.f; // the bar and the gap above it
 constexpr float kWheelStep = 24.f;
-constexpr int kHaloAlpha = 60;
 
-IColor ToIColor(const dsp::StripColour& c)
+IColor ToIColor(const StripColour& c)
 {
   return IColor(c.alpha, c.red, c.green, c.blue);
 }
@@ -49,6 +49,14 @@ float GroupStripsControl::ContentWidth() const
 float GroupStripsControl::MaxScroll() const
 {
   return std::max(0.f, ContentWidth() - mRECT.W());
+}
+
+void GroupStripsControl::ShowStrips(std::vector<GroupStripMember> members, std::string header)
+{
+  mMembers = std::move(members);
+  mHeader = std::move(header);
+  ClampScroll();
+  SetDirty(false);
 }
 
 void GroupStripsControl::ClampScroll()
@@ -103,7 +111,7 @@ void GroupStripsControl::Draw(IGraphics& g)
   g.PathClipRegion(IRECT());
 }
 
-void GroupStripsControl::DrawStrip(IGraphics& g, const dsp::GroupStripMember& m, const IRECT& r)
+void GroupStripsControl::DrawStrip(IGraphics& g, const GroupStripMember& m, const IRECT& r)
 {
   g.FillRoundRect(mCardColor, r, 4.f, &mBlend);
   const IColor colour = ToIColor(m.colour);
@@ -118,7 +126,7 @@ void GroupStripsControl::DrawStrip(IGraphics& g, const dsp::GroupStripMember& m,
   const IRECT lamp(cx - 5.f, r.T + 32.f, cx + 5.f, r.T + 42.f);
   if (m.isLeader)
   {
-    g.FillEllipse(lampColour.WithAlpha(kHaloAlpha), lamp.GetPadded(2.f), &mBlend);
+    g.FillEllipse(lampColour.WithAlpha(kLampHaloAlpha), lamp.GetPadded(2.f), &mBlend);
     g.FillEllipse(lampColour, lamp, &mBlend);
   }
   else

@@ -1,15 +1,14 @@
 #pragma once
 // The METERS view: one strip per member of this instance's group (track colour, name, a lamp lit
 // for the leader, the automatic gain as a meter bar and a number), side by side and scrolled
-// sideways by dragging or the wheel when they do not fit, with an optional header note. The idle
-// refresh writes mMembers and mHeader, then calls ClampScroll and SetDirty(false). No parameter.
-// UI thread.
+// sideways by dragging or the wheel when they do not fit, with an optional header note, as the idle
+// refresh gives them (ShowStrips). No parameter. UI thread.
 
 #include <string>
 #include <vector>
 
-#include "dsp/GroupView.h"
 #include "framework/igraphics/IControl.h"
+#include "plugin/GroupStrips.h"
 
 namespace kestrovanmixer::plugin
 {
@@ -31,6 +30,9 @@ public:
   void OnMouseWheel(float x, float y, const iplug::igraphics::IMouseMod& mod, float d) override;
   void Draw(iplug::igraphics::IGraphics& g) override;
 
+  // The strips left to right and the header note (empty for none); the scroll stays where it was
+  // as far as the new strips allow.
+  void ShowStrips(std::vector<GroupStripMember> members, std::string header);
   // Brings mScroll into 0..MaxScroll().
   void ClampScroll();
   // The width of all strips side by side, and the largest scroll offset.
@@ -48,14 +50,13 @@ public:
   iplug::igraphics::IColor mZeroLineColor;
   iplug::igraphics::IColor mUnlitColor;
   // Left to right in the order given.
-  std::vector<dsp::GroupStripMember> mMembers;
+  std::vector<GroupStripMember> mMembers;
   std::string mHeader;
   // Horizontal scroll offset in units, 0..MaxScroll().
   float mScroll = 0.f;
 
 private:
-  void DrawStrip(iplug::igraphics::IGraphics& g, const dsp::GroupStripMember& m,
-                 const iplug::igraphics::IRECT& r);
+  void DrawStrip(iplug::igraphics::IGraphics& g, const GroupStripMember& m, const iplug::igraphics::IRECT& r);
 };
 
 } // namespace kestrovanmixer::plugin

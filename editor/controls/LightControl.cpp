@@ -7,7 +7,6 @@ using namespace iplug::igraphics;
 namespace
 {
 constexpr float kHaloWidth = 2.f;
-constexpr int kHaloAlpha = 60;
 } // namespace
 
 LightControl::LightControl(const IRECT& bounds, const IColor& litColor)
@@ -19,6 +18,6 @@ LightControl::LightControl(const IRECT& bounds, const IColor& litColor)
 void LightControl::Draw(IGraphics& g)
 {
   const bool lit = GetValue() > 0.5;
-  if (lit) g.FillEllipse(mLitColor.WithAlpha(kHaloAlpha), mRECT.GetPadded(kHaloWidth), &mBlend);
+  if (lit) g.FillEllipse(mLitColor.WithAlpha(kLampHaloAlpha), mRECT.GetPadded(kHaloWidth), &mBlend);
   g.FillEllipse(lit ? mLitColor : mUnlitColor, mRECT, &mBlend);
 }

@@ -5,6 +5,9 @@
 
 #include "framework/igraphics/IControl.h"
 
+// The alpha of a lit lamp's halo, here and on the group's strips.
+inline constexpr int kLampHaloAlpha = 60;
+
 class LightControl : public iplug::igraphics::IControl
 {
 public:

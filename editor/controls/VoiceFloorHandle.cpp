@@ -203,4 +203,13 @@ void VoiceFloorHandle::OnTextEntryCompletion(const char* str, int)
   SetDirty(false);
 }
 
+void VoiceFloorHandle::ShowAutoFloor(float floorDb)
+{
+  const bool autoFloor = IsAutoFloor();
+  const bool moved = std::fabs(floorDb - mAutoFloorDb) >= 0.05f;
+  if (moved) mAutoFloorDb = floorDb;
+  if (autoFloor != mAutoShown || (autoFloor && moved)) SetDirty(false);
+  mAutoShown = autoFloor;
+}
+
 } // namespace morvathine::controls

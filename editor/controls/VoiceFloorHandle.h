@@ -35,6 +35,9 @@ public:
   void SetValueFromY(float y);
   // Turns the automatic floor off as one complete host edit and shows it on its controls.
   void SwitchAutoFloorOff();
+  // The idle refresh's automatic floor: redrawn when the switch changed, and while it is on when the
+  // floor moved visibly.
+  void ShowAutoFloor(float floorDb);
 
   iplug::igraphics::IRECT mWellRect;
   float mLowDb = -60.f;
@@ -50,7 +53,7 @@ public:
   bool mHover = false;
   float mGrabOffset = 0.f;
   int mAutoParamIdx = -1;
-  // Kept by the editor's idle refresh.
+  // Kept by ShowAutoFloor.
   float mAutoFloorDb = -60.f;
   bool mAutoShown = false;
 

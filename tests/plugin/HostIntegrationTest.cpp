@@ -107,7 +107,7 @@ TEST(HostIntegration, TrackLabelComesFromReaperElseTheChannelContext)
     if (c.channelName) hosted.SetChannel(c.channelName, 7, std::nullopt);
     EXPECT_EQ(hosted.Label(), c.expected);
     hosted.plug->OnIdle();
-    EXPECT_STREQ(hosted.plug->mTrackLabel.Get(), c.expected.c_str());
+    EXPECT_STREQ(Inside(*hosted.plug).mTrackLabel.Get(), c.expected.c_str());
   }
 }
 
@@ -159,9 +159,9 @@ TEST(HostIntegration, DawColourFromReaperElseAChannelColourWithAlpha)
       hosted.context->SetTrack(&track);
     }
     if (c.channelColour) hosted.SetChannel("Desk", 7, c.channelColour);
-    hosted.plug->mAccentIndex = c.accent;
+    Inside(*hosted.plug).mAccentIndex = c.accent;
     hosted.plug->OnIdle();
-    EXPECT_EQ(hosted.plug->mHostColor, c.expected);
+    EXPECT_EQ(Inside(*hosted.plug).mHostColor, c.expected);
   }
 }
 
@@ -192,16 +192,16 @@ TEST(HostIntegration, NewerOrTieWinningGroupValuesAreAdoptedOnceTheyStoodForAnId
     HostedPlug hosted;
     auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
     hosted.plug->setComponentHandler(handler);
-    hosted.plug->mSettingsRevision = 3;
-    hosted.plug->mGroupRevision = c.groupRevision;
-    hosted.plug->mGroupRange = c.groupRange;
-    hosted.plug->mGroupTieLost = c.tieLost;
+    Inside(*hosted.plug).mSettingsRevision = 3;
+    Inside(*hosted.plug).mGroupRevision = c.groupRevision;
+    Inside(*hosted.plug).mGroupRange = c.groupRange;
+    Inside(*hosted.plug).mGroupTieLost = c.tieLost;
     hosted.plug->OnIdle(); // first seen
     EXPECT_TRUE(handler->Events().empty());
     hosted.plug->OnIdle(); // still the same a period later
     EXPECT_EQ(static_cast<int>(handler->Events().size()), c.edits);
     EXPECT_EQ(handler->Count(kmhost::ComponentHandler::Kind::kPerform, kParamRange), c.edits / 3);
-    EXPECT_EQ(hosted.plug->mSettingsRevision.load(), c.revisionAfter);
+    EXPECT_EQ(Inside(*hosted.plug).mSettingsRevision.load(), c.revisionAfter);
     EXPECT_DOUBLE_EQ(hosted.plug->GetParam(kParamRange)->Value(), c.rangeAfter);
   }
 
@@ -209,11 +209,11 @@ TEST(HostIntegration, NewerOrTieWinningGroupValuesAreAdoptedOnceTheyStoodForAnId
   HostedPlug hosted;
   auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
   hosted.plug->setComponentHandler(handler);
-  hosted.plug->mGroupRevision = 1;
+  Inside(*hosted.plug).mGroupRevision = 1;
   for (float range : {21.f, 9.f, 9.f})
   {
     EXPECT_TRUE(handler->Events().empty());
-    hosted.plug->mGroupRange = range;
+    Inside(*hosted.plug).mGroupRange = range;
     hosted.plug->OnIdle();
   }
   EXPECT_EQ(handler->Count(kmhost::ComponentHandler::Kind::kPerform, kParamRange), 1);

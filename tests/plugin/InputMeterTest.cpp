@@ -43,7 +43,7 @@ public:
 std::vector<Reading> Drain(KestrovanMixer& plug)
 {
   MeterRecords editor;
-  plug.mMeterSender.TransmitData(editor);
+  Inside(plug).mMeterSender.TransmitData(editor);
   return editor.readings;
 }
 

@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
-#include "editor/controls/TypedValues.h"
-#include "framework/igraphics/HeadlessEditor.h"
 #include "plugin/EditorSize.h"
 #include "tests/plugin/PluginFixture.h"
 #include "tests/support/Environment.h"
-#include "tools/host/Utf16.h"
 
 namespace
 {
@@ -52,7 +46,7 @@ TEST(Parameters, TableMatchesTheProduct)
     EXPECT_DOUBLE_EQ(param->GetStep(), row.step);
     EXPECT_STREQ(param->GetLabel(), row.label);
   }
-  EXPECT_EQ(plug->mAccentIndex.load(), 5);
+  EXPECT_EQ(Inside(*plug).mAccentIndex.load(), 5);
 }
 
 TEST(Parameters, DisplayTexts)
@@ -104,7 +98,7 @@ TEST(Parameters, OutputGuardFollowsTheEnvironment)
       testsupport::SetEnv("MORVATHINE_OUTPUT_GUARD", c.value);
     else
       testsupport::UnsetEnv("MORVATHINE_OUTPUT_GUARD");
-    EXPECT_EQ(MakePlug()->mOutputGuard.enabled, c.enabled);
+    EXPECT_EQ(Inside(*MakePlug()).mOutputGuard.enabled, c.enabled);
   }
   testsupport::UnsetEnv("MORVATHINE_OUTPUT_GUARD");
 }
@@ -130,12 +124,12 @@ TEST(SettingsRevision, RaisedOnlyByLocalChangesOfTheLinkedSettings)
   {
     SCOPED_TRACE(testing::Message() << "param " << c.param << " value " << c.value);
     auto plug = MakePlug();
-    plug->mSettingsRevision = 3;
-    plug->mGroupRevision = 7;
-    plug->mApplyingPreset = c.applyingPreset;
+    Inside(*plug).mSettingsRevision = 3;
+    Inside(*plug).mGroupRevision = 7;
+    Inside(*plug).mApplyingPreset = c.applyingPreset;
     plug->GetParam(c.param)->Set(c.value);
     plug->OnParamChange(c.param, iplug::kUI, -1);
-    EXPECT_EQ(plug->mSettingsRevision.load(), c.expected);
+    EXPECT_EQ(Inside(*plug).mSettingsRevision.load(), c.expected);
   }
 }
 
@@ -162,7 +156,7 @@ TEST(EditorSize, ConstrainKeepsLimitsAndAspect)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.screenScale << ": " << c.width << "x" << c.height);
-    plug->mScreenScale = c.screenScale;
+    Inside(*plug).mScreenScale = c.screenScale;
     int width = c.width, height = c.height;
     EXPECT_EQ(plug->ConstrainEditorResize(width, height), c.unchanged);
     EXPECT_EQ(width, c.expectedWidth);
@@ -184,60 +178,6 @@ TEST(EditorSize, AConstrainedSizePassesUnchanged)
             << screenScale << ": " << width << "x" << height << " gave " << w1 << "x" << h1 << ", then " << w
             << "x" << h;
       }
-}
-
-// A value typed into the editor and the same text given by the host (getParamValueByString, then
-// setParamNormalized) end on the same step, half steps included: both read the text as the nearest
-// double, and a half step rounds up.
-TEST(Parameters, TypedAndHostTextsOfEveryHundredthEndOnTheSameStep)
-{
-  auto plug = MakePlug();
-  iplug::igraphics::HeadlessEditor editor(*plug);
-  const auto typed = [&](int paramIdx, const std::string& text)
-  {
-    iplug::igraphics::IControl* control = nullptr;
-    editor.UI().ForControlWithParam(paramIdx, [&](iplug::igraphics::IControl& c) { control = &c; });
-    EXPECT_TRUE(morvathine::controls::SetParamFromText(*control, paramIdx, text.c_str()));
-    return plug->GetParam(paramIdx)->Value();
-  };
-  const auto fromHost = [&](int paramIdx, const std::string& text)
-  {
-    Steinberg::Vst::ParamValue normalized = -1.0;
-    EXPECT_EQ(plug->getParamValueByString(paramIdx, kmhost::ToUtf16(text).data(), normalized),
-              Steinberg::kResultOk);
-    EXPECT_EQ(plug->setParamNormalized(paramIdx, normalized), Steinberg::kResultOk);
-    return plug->GetParam(paramIdx)->Value();
-  };
-
-  struct Tie
-  {
-    int paramIdx;
-    const char* text;
-    double expected;
-  };
-  const Tie ties[] = {{kParamRange, "6.15", 6.2},      {kParamRange, "0.15", 0.2},
-                      {kParamRide, "2.35", 2.4},       {kParamWeight, "-6.15", -6.1},
-                      {kParamTarget, "-33.35", -33.3}, {kParamVoiceFloor, "-50.25", -50.0}};
-  for (const Tie& t : ties)
-  {
-    SCOPED_TRACE(t.text);
-    EXPECT_NEAR(typed(t.paramIdx, t.text), t.expected, 1e-9);
-    EXPECT_NEAR(fromHost(t.paramIdx, t.text), t.expected, 1e-9);
-  }
-
-  for (int paramIdx :
-       {kParamRange, kParamWeight, kParamRide, kParamTarget, kParamInput, kParamVoiceFloor, kParamOutput})
-  {
-    const iplug::IParam& param = *plug->GetParam(paramIdx);
-    for (long hundredths = std::lround(param.GetMin() * 100); hundredths <= std::lround(param.GetMax() * 100);
-         ++hundredths)
-    {
-      char text[32];
-      std::snprintf(text, sizeof text, "%s%ld.%02ld", hundredths < 0 ? "-" : "", std::labs(hundredths) / 100,
-                    std::labs(hundredths) % 100);
-      ASSERT_EQ(typed(paramIdx, text), fromHost(paramIdx, text)) << param.GetName() << " " << text;
-    }
-  }
 }
 
 } // namespace

@@ -114,19 +114,19 @@ Observed Observe(const KestrovanMixer& plug)
   Observed o{};
   for (int i = 0; i < kNumParams; ++i)
     o.values.push_back(plug.GetParam(i)->Value());
-  o.accent = plug.mAccentIndex.load();
-  o.accentChanged = plug.mAccentChanged.load();
-  o.chunkWidth = plug.mChunkEditorWidth;
-  o.chunkHeight = plug.mChunkEditorHeight;
+  o.accent = Inside(plug).mAccentIndex.load();
+  o.accentChanged = Inside(plug).mAccentChanged.load();
+  o.chunkWidth = Inside(plug).mChunkEditorWidth;
+  o.chunkHeight = Inside(plug).mChunkEditorHeight;
   o.editorWidth = plug.mEditorWidth;
   o.editorHeight = plug.mEditorHeight;
   o.name = plug.CurrentPresetName();
   o.factory = plug.IsCurrentPresetFactory();
-  o.modified = plug.mPresetModified;
-  o.carried = plug.mPresetModifiedCarried;
-  o.snapshotRequested = plug.mTakePresetSnapshot.load();
-  o.snapshot = plug.mPresetSnapshot;
-  o.settingsRevision = plug.mSettingsRevision.load();
+  o.modified = Inside(plug).mPresetModified;
+  o.carried = Inside(plug).mPresetModifiedCarried;
+  o.snapshotRequested = Inside(plug).mTakePresetSnapshot.load();
+  o.snapshot = Inside(plug).mPresetSnapshot;
+  o.settingsRevision = Inside(plug).mSettingsRevision.load();
   return o;
 }
 
@@ -161,7 +161,7 @@ const std::vector<double> kOtherValues = {0, 5, 1, 2, 0, 3, -25, -3, -60, 2, 0};
 class Presets : public ::testing::Test
 {
 protected:
-  Presets() { plug->mPresetMessages = &editor; }
+  Presets() { Inside(*plug).mPresetMessages = &editor; }
   ~Presets() override { plug.reset(); }
 
   fs::path Folder() const { return mDataFolder / "Kestrovan-mixer" / "Presets"; }
@@ -180,7 +180,7 @@ protected:
   {
     auto writer = MakePlug();
     SetValues(*writer, kPresetValues);
-    writer->mAccentIndex = 2;
+    Inside(*writer).mAccentIndex = 2;
     writer->mEditorWidth = 813;
     writer->mEditorHeight = 642;
     SavePresetAs(*writer, name);
@@ -194,7 +194,7 @@ protected:
     plug->OnTimer(); // the snapshot
     plug->GetParam(paramIdx)->Set(value);
     plug->OnTimer();
-    EXPECT_TRUE(IsPresetModified(*plug));
+    EXPECT_TRUE(plug->IsPresetModified());
   }
 
   // The Weight that a preset file holds, as a fresh instance loads it.
@@ -215,7 +215,7 @@ protected:
 TEST_F(Presets, SaveListAndLoadRoundTrip)
 {
   SetValues(*plug, kPresetValues);
-  plug->mAccentIndex = 2;
+  Inside(*plug).mAccentIndex = 2;
   SavePresetAs(*plug, "Desk mics");
   EXPECT_TRUE(fs::is_regular_file(Folder() / "Desk mics.qvpreset"));
   EXPECT_EQ(plug->CurrentPresetName(), "Desk mics");
@@ -223,23 +223,24 @@ TEST_F(Presets, SaveListAndLoadRoundTrip)
   EXPECT_EQ(ListUserPresetNames(*plug), std::vector<std::string>{"Desk mics"});
 
   SetValues(*plug, kOtherValues);
-  plug->mAccentIndex = 0;
+  Inside(*plug).mAccentIndex = 0;
   LoadUserPresetByName(*plug, "Desk mics");
   std::vector<double> expected = kPresetValues;
   for (int i = 0; i < kNumParams; ++i)
     if (KestrovanMixer::IsKeptByPresets(i))
       expected[static_cast<size_t>(i)] = kOtherValues[static_cast<size_t>(i)];
   EXPECT_EQ(Values(*plug), expected);
-  EXPECT_EQ(plug->mAccentIndex.load(), 2);
+  EXPECT_EQ(Inside(*plug).mAccentIndex.load(), 2);
   EXPECT_EQ(plug->CurrentPresetName(), "Desk mics");
   plug->OnTimer();
-  EXPECT_FALSE(IsPresetModified(*plug));
+  EXPECT_FALSE(plug->IsPresetModified());
   EXPECT_TRUE(editor.messages.empty());
   EXPECT_TRUE(editor.questions.empty());
 }
 
 TEST_F(Presets, AUserPresetBringsItsWindowSizeToTheOpenEditor)
 {
+  GiveBareEditor(*plug);
   {
     iplug::igraphics::HeadlessEditor open(*plug);
     plug->SetEditorScale(1.5f);
@@ -268,8 +269,8 @@ TEST_F(Presets, APresetSavedByOneInstanceLoadsInAnother)
     const std::vector<double>& source = KestrovanMixer::IsKeptByPresets(i) ? kOtherValues : kPresetValues;
     EXPECT_EQ(plug->GetParam(i)->Value(), source[static_cast<size_t>(i)]);
   }
-  EXPECT_EQ(plug->mAccentIndex.load(), 2);
-  EXPECT_EQ(plug->mChunkEditorWidth, 813);
+  EXPECT_EQ(Inside(*plug).mAccentIndex.load(), 2);
+  EXPECT_EQ(Inside(*plug).mChunkEditorWidth, 813);
   EXPECT_EQ(plug->CurrentPresetName(), "Panel");
   EXPECT_TRUE(editor.messages.empty());
 }
@@ -281,7 +282,7 @@ TEST_F(Presets, ALoadTellsTheHostOfWhatItSetAndNeverWritesTheKeptParameters)
   plug->setComponentHandler(&host);
   // Range stands well away from the group's value: a write of it outside the apply would count as a
   // local change of the group's settings.
-  const uint64_t revision = plug->mSettingsRevision.load();
+  const uint64_t revision = Inside(*plug).mSettingsRevision.load();
 
   std::atomic<bool> done{false};
   std::atomic<bool> keptMoved{false};
@@ -306,7 +307,7 @@ TEST_F(Presets, ALoadTellsTheHostOfWhatItSetAndNeverWritesTheKeptParameters)
   done.store(true, std::memory_order_release);
   audio.join();
   EXPECT_FALSE(keptMoved.load());
-  EXPECT_EQ(plug->mSettingsRevision.load(), revision);
+  EXPECT_EQ(Inside(*plug).mSettingsRevision.load(), revision);
 
   host.begun.clear();
   host.performed.clear();
@@ -323,8 +324,8 @@ TEST_F(Presets, ALoadTellsTheHostOfWhatItSetAndNeverWritesTheKeptParameters)
   LoadUserPresetByName(*plug, "Panel");
   EXPECT_EQ(editor.messages,
             (std::vector<ScriptedEditor::Box>{{"Load preset", "Could not load the preset: host refused"}}));
-  EXPECT_FALSE(plug->mApplyingPreset.load());
-  EXPECT_FALSE(plug->mApplyingFactoryPreset.load());
+  EXPECT_FALSE(Inside(*plug).mApplyingPreset.load());
+  EXPECT_FALSE(Inside(*plug).mApplyingFactoryPreset.load());
   plug->setComponentHandler(nullptr);
 }
 
@@ -332,7 +333,7 @@ TEST_F(Presets, DamagedPresetsChangeNothing)
 {
   auto writer = MakePlug();
   SetValues(*writer, kPresetValues);
-  writer->mAccentIndex = 1;
+  Inside(*writer).mAccentIndex = 1;
   writer->mEditorWidth = 813;
   writer->mEditorHeight = 642;
   const std::vector<uint8_t> whole = StateOf(*writer);
@@ -370,7 +371,7 @@ TEST_F(Presets, DamagedPresetsChangeNothing)
        "Could not load the preset: not an Kestrovan-mixer preset: Folder.qvpreset"},
   };
   SetValues(*plug, kOtherValues);
-  plug->mAccentIndex = 3;
+  Inside(*plug).mAccentIndex = 3;
   SaveAndEdit("Before", kParamWeight, 1.5);
   const Observed before = Observe(*plug);
 
@@ -385,9 +386,9 @@ TEST_F(Presets, DamagedPresetsChangeNothing)
     EXPECT_EQ(Observe(*plug), before);
 
     // With the editor closed the failure is silent.
-    plug->mPresetMessages = nullptr;
+    Inside(*plug).mPresetMessages = nullptr;
     plug->LoadUserPreset(PresetEntry{"Listed", {}, path});
-    plug->mPresetMessages = &editor;
+    Inside(*plug).mPresetMessages = &editor;
     EXPECT_EQ(editor.messages.size(), 1u);
     EXPECT_EQ(Observe(*plug), before);
   }
@@ -436,22 +437,22 @@ TEST_F(Presets, ModifiedAfterAnEditOfAComparedParameterOnly)
     SavePresetAs(*p, c.what);
     ASSERT_EQ(p->CurrentPresetName(), c.what);
     p->OnTimer(); // the snapshot
-    EXPECT_FALSE(IsPresetModified(*p));
+    EXPECT_FALSE(p->IsPresetModified());
     const double previous = p->GetParam(c.paramIdx)->Value();
     p->GetParam(c.paramIdx)->mValue = c.value;
     p->OnTimer();
-    EXPECT_EQ(IsPresetModified(*p), c.modified);
+    EXPECT_EQ(p->IsPresetModified(), c.modified);
     // Undoing the edit leaves a modified preset modified.
     p->GetParam(c.paramIdx)->mValue = previous;
     p->OnTimer();
-    EXPECT_EQ(IsPresetModified(*p), c.modified);
+    EXPECT_EQ(p->IsPresetModified(), c.modified);
   }
 
   // Without a current preset nothing is ever modified.
   plug->OnTimer();
   plug->GetParam(kParamWeight)->Set(3.0);
   plug->OnTimer();
-  EXPECT_FALSE(IsPresetModified(*plug));
+  EXPECT_FALSE(plug->IsPresetModified());
 }
 
 TEST_F(Presets, AModifiedPresetStaysModifiedThroughTheHostsState)
@@ -463,9 +464,9 @@ TEST_F(Presets, AModifiedPresetStaysModifiedThroughTheHostsState)
   auto restored = MakePlug();
   EXPECT_GT(restored->UnserializeState(chunk, 0), 0);
   EXPECT_EQ(restored->CurrentPresetName(), "Desk");
-  EXPECT_TRUE(IsPresetModified(*restored));
+  EXPECT_TRUE(restored->IsPresetModified());
   restored->OnTimer();
-  EXPECT_TRUE(IsPresetModified(*restored));
+  EXPECT_TRUE(restored->IsPresetModified());
 }
 
 TEST_F(Presets, SaveTrimsTheNameAndSkipsAnEmptyOne)
@@ -488,9 +489,9 @@ TEST_F(Presets, SavingTheCurrentPresetReplacesItsFileWithoutAQuestion)
   SaveAndEdit("Desk", kParamWeight, 4.0);
   SavePresetAs(*plug, "Desk");
   EXPECT_TRUE(editor.questions.empty());
-  EXPECT_FALSE(plug->mDeferredSaveName.has_value());
+  EXPECT_FALSE(Inside(*plug).mDeferredSaveName.has_value());
   plug->OnTimer();
-  EXPECT_FALSE(IsPresetModified(*plug));
+  EXPECT_FALSE(plug->IsPresetModified());
 
   EXPECT_EQ(WeightSavedIn("Desk"), 4.0);
   EXPECT_EQ(plug->ListUserPresets().size(), 1u);
@@ -517,11 +518,11 @@ TEST_F(Presets, SavingOverAnotherPresetAsksAtTheNextIdleTick)
   EXPECT_EQ(kestrovanmixer::services::ReadSmallFile(otherFile), otherText);
 
   // With the editor closed nobody can be asked: nothing is replaced.
-  plug->mPresetMessages = nullptr;
+  Inside(*plug).mPresetMessages = nullptr;
   SavePresetAs(*plug, "Other");
   plug->OnTimer();
-  plug->mPresetMessages = &editor;
-  EXPECT_FALSE(plug->mDeferredSaveName.has_value());
+  Inside(*plug).mPresetMessages = &editor;
+  EXPECT_FALSE(Inside(*plug).mDeferredSaveName.has_value());
   EXPECT_EQ(kestrovanmixer::services::ReadSmallFile(otherFile), otherText);
 
   // Two requests within one idle period: one question, for the second name; the save waits for Yes.
@@ -553,7 +554,7 @@ TEST_F(Presets, AFailedSaveKeepsThePreviousPresetCurrentAndModified)
                                          kestrovanmixer::services::PathToUtf8(Folder() / "New.qvpreset"));
   EXPECT_EQ(plug->CurrentPresetName(), "Mine");
   plug->OnTimer();
-  EXPECT_TRUE(IsPresetModified(*plug));
+  EXPECT_TRUE(plug->IsPresetModified());
 }
 
 #if defined(__linux__)
@@ -600,14 +601,14 @@ TEST_F(Presets, AFactoryPresetKeepsTheLookAndSavesAsAUserPreset)
 
   auto writer = MakePlug();
   SetValues(*writer, kPresetValues);
-  writer->mAccentIndex = 2;
+  Inside(*writer).mAccentIndex = 2;
   writer->mEditorWidth = 813;
   writer->mEditorHeight = 642;
-  plug->mChunkEditorWidth = 700;
+  Inside(*plug).mChunkEditorWidth = 700;
   plug->ApplyPreset(PresetEntry{"Studio", StateOf(*writer), {}}, true);
   EXPECT_EQ(plug->GetParam(kParamWeight)->Value(), kPresetValues[kParamWeight]);
-  EXPECT_EQ(plug->mAccentIndex.load(), 5);
-  EXPECT_EQ(plug->mChunkEditorWidth, 700);
+  EXPECT_EQ(Inside(*plug).mAccentIndex.load(), 5);
+  EXPECT_EQ(Inside(*plug).mChunkEditorWidth, 700);
   EXPECT_EQ(plug->CurrentPresetName(), "Studio");
   EXPECT_TRUE(plug->IsCurrentPresetFactory());
 

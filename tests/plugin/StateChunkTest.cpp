@@ -71,12 +71,12 @@ TEST(StateChunk, RoundTripRestoresEverything)
   const std::vector<double> values = {1, 20, 3, -3, 1, 6, -30, 4.5, -40.5, -6, 1};
   for (int i = 0; i < kNumParams; ++i)
     writer->GetParam(i)->Set(values[static_cast<size_t>(i)]);
-  writer->mAccentIndex = 3;
+  Inside(*writer).mAccentIndex = 3;
   writer->mEditorWidth = 813;
   writer->mEditorHeight = 642;
-  writer->mCurrentPresetName = "Desk mics";
-  writer->mCurrentPresetIsFactory = true;
-  writer->mPresetModified = true;
+  Inside(*writer).mCurrentPresetName = "Desk mics";
+  Inside(*writer).mCurrentPresetIsFactory = true;
+  Inside(*writer).mPresetModified = true;
 
   IByteChunk chunk;
   ASSERT_TRUE(writer->SerializeState(chunk));
@@ -86,17 +86,17 @@ TEST(StateChunk, RoundTripRestoresEverything)
   auto reader = MakePlug();
   EXPECT_EQ(reader->UnserializeState(chunk, 0), 124 + nameLength);
   EXPECT_EQ(Values(*reader), values);
-  EXPECT_EQ(reader->mAccentIndex.load(), 3);
-  EXPECT_TRUE(reader->mAccentChanged.load());
-  EXPECT_EQ(reader->mChunkEditorWidth, 813);
-  EXPECT_EQ(reader->mChunkEditorHeight, 642);
+  EXPECT_EQ(Inside(*reader).mAccentIndex.load(), 3);
+  EXPECT_TRUE(Inside(*reader).mAccentChanged.load());
+  EXPECT_EQ(Inside(*reader).mChunkEditorWidth, 813);
+  EXPECT_EQ(Inside(*reader).mChunkEditorHeight, 642);
   EXPECT_EQ(reader->mEditorWidth, 813);
   EXPECT_EQ(reader->mEditorHeight, 642);
-  EXPECT_EQ(reader->mCurrentPresetName, "Desk mics");
+  EXPECT_EQ(Inside(*reader).mCurrentPresetName, "Desk mics");
   EXPECT_TRUE(reader->IsCurrentPresetFactory());
-  EXPECT_TRUE(reader->mPresetModifiedCarried);
-  EXPECT_FALSE(reader->mPresetModified);
-  EXPECT_TRUE(reader->mTakePresetSnapshot.load());
+  EXPECT_TRUE(Inside(*reader).mPresetModifiedCarried);
+  EXPECT_FALSE(Inside(*reader).mPresetModified);
+  EXPECT_TRUE(Inside(*reader).mTakePresetSnapshot.load());
 }
 
 // The editor size of a state: a size this version writes, or one within the aspect test (540 x 428),
@@ -121,7 +121,7 @@ TEST(StateChunk, TheEditorSizeReadsBackToTheSameBytes)
   for (float screenScale : {1.f, 1.25f, 1.5f, 1.75f, 2.f})
   {
     SCOPED_TRACE(testing::Message() << "screen scale " << screenScale);
-    writer->mScreenScale = reader->mScreenScale = screenScale;
+    Inside(*writer).mScreenScale = Inside(*reader).mScreenScale = screenScale;
     RecordBuilder record;
     record.width = 540;
     record.height = 428;
@@ -192,10 +192,10 @@ TEST(StateChunk, FieldRules)
     auto plug = MakePlug();
     const IByteChunk chunk = record.Build();
     EXPECT_EQ(plug->UnserializeState(chunk, 0), chunk.Size() - 4);
-    EXPECT_EQ(plug->mAccentIndex.load(), c.expectedAccent);
-    EXPECT_TRUE(plug->mAccentChanged.load()); // every case moves away from "DAW color"
-    EXPECT_EQ(plug->mChunkEditorWidth, c.expectedWidth);
-    EXPECT_EQ(plug->mChunkEditorHeight, c.expectedHeight);
+    EXPECT_EQ(Inside(*plug).mAccentIndex.load(), c.expectedAccent);
+    EXPECT_TRUE(Inside(*plug).mAccentChanged.load()); // every case moves away from "DAW color"
+    EXPECT_EQ(Inside(*plug).mChunkEditorWidth, c.expectedWidth);
+    EXPECT_EQ(Inside(*plug).mChunkEditorHeight, c.expectedHeight);
     if (c.expectedWidth == 0)
     {
       EXPECT_EQ(plug->mEditorWidth, 542); // no size applied
@@ -245,7 +245,7 @@ TEST(StateChunk, DataWithoutTheRecordIsThePlainList)
     plain.Put(&v);
   EXPECT_EQ(plug->UnserializeState(plain, 0), 88);
   EXPECT_EQ(Values(*plug), values);
-  EXPECT_EQ(plug->mAccentIndex.load(), 5);
+  EXPECT_EQ(Inside(*plug).mAccentIndex.load(), 5);
 }
 
 TEST(StateChunk, NameStopsAtAZeroByte)
@@ -255,20 +255,20 @@ TEST(StateChunk, NameStopsAtAZeroByte)
   auto plug = MakePlug();
   const IByteChunk chunk = record.Build();
   EXPECT_EQ(plug->UnserializeState(chunk, 0), chunk.Size() - 4);
-  EXPECT_EQ(plug->mCurrentPresetName, "Ab");
+  EXPECT_EQ(Inside(*plug).mCurrentPresetName, "Ab");
   EXPECT_EQ(Values(*plug), record.values);
 }
 
 TEST(StateChunk, FactoryPresetKeepsTheLook)
 {
   auto plug = MakePlug();
-  plug->mChunkEditorWidth = 700;
-  plug->mApplyingFactoryPreset = true;
+  Inside(*plug).mChunkEditorWidth = 700;
+  Inside(*plug).mApplyingFactoryPreset = true;
   RecordBuilder record;
   EXPECT_GT(plug->UnserializeState(record.Build(), 0), 0);
-  EXPECT_EQ(plug->mAccentIndex.load(), 5);
-  EXPECT_FALSE(plug->mAccentChanged.load());
-  EXPECT_EQ(plug->mChunkEditorWidth, 700);
+  EXPECT_EQ(Inside(*plug).mAccentIndex.load(), 5);
+  EXPECT_FALSE(Inside(*plug).mAccentChanged.load());
+  EXPECT_EQ(Inside(*plug).mChunkEditorWidth, 700);
   EXPECT_EQ(plug->mEditorWidth, 813); // the closed editor's size is taken in any case
 }
 
@@ -305,15 +305,15 @@ Held HeldBy(KestrovanMixer& plug)
 {
   return {Values(plug),
           plug.GetBypassed(),
-          plug.mSettingsRevision.load(),
-          plug.mAccentIndex.load(),
+          Inside(plug).mSettingsRevision.load(),
+          Inside(plug).mAccentIndex.load(),
           plug.mEditorWidth,
           plug.mEditorHeight,
-          plug.mChunkEditorWidth,
-          plug.mChunkEditorHeight,
+          Inside(plug).mChunkEditorWidth,
+          Inside(plug).mChunkEditorHeight,
           plug.CurrentPresetName(),
           plug.IsCurrentPresetFactory(),
-          plug.mPresetModifiedCarried};
+          Inside(plug).mPresetModifiedCarried};
 }
 
 void PrintTo(const Held& h, std::ostream* os)

@@ -101,12 +101,12 @@ TEST(UpdateServices, AnInstanceKeepsItsUpdateFilesInTheMakersFolderOfTheUserData
   const UserDataFolder userData; // with the opt-out marker
   const fs::path marker = userData.Path() / "Morvathine" / "updates-off";
   auto plug = MakePlug();
-  EXPECT_FALSE(plug->mUpdateCheck->IsEnabled());
-  plug->mUpdateCheck->SetEnabled(true);
-  EXPECT_TRUE(plug->mUpdateCheck->IsEnabled());
+  EXPECT_FALSE(Inside(*plug).mUpdateCheck->IsEnabled());
+  Inside(*plug).mUpdateCheck->SetEnabled(true);
+  EXPECT_TRUE(Inside(*plug).mUpdateCheck->IsEnabled());
   EXPECT_FALSE(fs::exists(marker));
-  plug->mUpdateCheck->SetEnabled(false);
-  EXPECT_FALSE(plug->mUpdateCheck->IsEnabled());
+  Inside(*plug).mUpdateCheck->SetEnabled(false);
+  EXPECT_FALSE(Inside(*plug).mUpdateCheck->IsEnabled());
   EXPECT_TRUE(fs::is_regular_file(marker));
 }
 

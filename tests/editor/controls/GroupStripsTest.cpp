@@ -11,9 +11,9 @@ namespace km_controls_test
 namespace
 {
 
-using kestrovanmixer::dsp::GroupStripMember;
-using kestrovanmixer::dsp::StripColour;
+using kestrovanmixer::plugin::GroupStripMember;
 using kestrovanmixer::plugin::GroupStripsControl;
+using kestrovanmixer::plugin::StripColour;
 
 const IColor kStripAccent(255, 200, 80, 20);
 const IColor kCard(255, 16, 16, 16);

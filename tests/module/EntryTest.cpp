@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plugin/Entry.h"
+#include "module/Entry.h"
 
 namespace
 {

@@ -1,7 +1,8 @@
-#include "plugin/Entry.h"
+#include "module/Entry.h"
 
 #include <mutex>
 
+#include "editor/Editor.h"
 #include "framework/iplug/Config.h"
 #include "framework/vst3/Module.h"
 #include "framework/vst3/PluginFactory.h"
@@ -41,8 +42,8 @@ const PClassInfo2& ClassInfo()
   return info;
 }
 
-// Builds one instance under a process-wide lock. Nothing may throw into the host: a failed
-// construction gives no object.
+// Builds one instance and gives it its editor, under a process-wide lock. Nothing may throw into the
+// host: a failed construction gives no object.
 FUnknown* createInstance(void*)
 {
   static std::mutex creationLock;
@@ -50,6 +51,15 @@ FUnknown* createInstance(void*)
   try
   {
     auto* plug = new KestrovanMixer(iplug::InstanceInfo{});
+    try
+    {
+      AttachEditor(*plug);
+    }
+    catch (...)
+    {
+      plug->release();
+      return nullptr;
+    }
     return static_cast<Vst::IAudioProcessor*>(plug);
   }
   catch (...)

@@ -10,7 +10,7 @@
 #include "editor/EditorTags.h"
 #include "editor/controls/PillToggleControl.h"
 #include "framework/igraphics/HeadlessEditor.h"
-#include "tests/plugin/PluginFixture.h"
+#include "tests/editor/MixerEditorFixture.h"
 #include "tools/host/AttributeList.h"
 #include "tools/host/Utf16.h"
 
@@ -67,10 +67,10 @@ TEST(EditorLayout, InitialDrawScaleFitsTheStoredSizeToTheScreenScale)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.screenScale);
-    PlugPtr plug = MakePlug();
+    PlugPtr plug = MakePlugWithEditor();
     plug->mEditorWidth = c.width;
     plug->mEditorHeight = c.height;
-    plug->mScreenScale = c.screenScale;
+    Inside(*plug).mScreenScale = c.screenScale;
     HeadlessEditor editor(*plug, c.screenScale);
     EXPECT_FLOAT_EQ(editor.UI().GetDrawScale(), c.drawScale);
   }
@@ -78,8 +78,8 @@ TEST(EditorLayout, InitialDrawScaleFitsTheStoredSizeToTheScreenScale)
 
 TEST(EditorLayout, OpeningTwiceBuildsTheSameControlsWithTheTitleAtOnce)
 {
-  PlugPtr plug = MakePlug();
-  plug->mTrackLabel.Set("#3: Lectern");
+  PlugPtr plug = MakePlugWithEditor();
+  Inside(*plug).mTrackLabel.Set("#3: Lectern");
   std::vector<ControlRecord> first;
   {
     HeadlessEditor editor(*plug);
@@ -87,7 +87,7 @@ TEST(EditorLayout, OpeningTwiceBuildsTheSameControlsWithTheTitleAtOnce)
     EXPECT_EQ(TextOf(editor.UI(), kCtrlTagTitle), "#3: Lectern");
     EXPECT_FALSE(editor.UI().GetLayoutOnResize());
   }
-  plug->mTrackLabel.Set("");
+  Inside(*plug).mTrackLabel.Set("");
   HeadlessEditor editor(*plug);
   EXPECT_EQ(Controls(editor.UI()), first);
   EXPECT_EQ(TextOf(editor.UI(), kCtrlTagTitle), "KESTROVAN-MIXER");
@@ -97,7 +97,7 @@ TEST(EditorLayout, OpeningTwiceBuildsTheSameControlsWithTheTitleAtOnce)
 
 TEST(EditorLayout, StatusLineIsWrittenOnceAfterOpeningAndAfterARebuild)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug);
   EXPECT_EQ(TextOf(editor.UI(), kCtrlTagStatus), "");
   plug->OnIdle();
@@ -107,14 +107,14 @@ TEST(EditorLayout, StatusLineIsWrittenOnceAfterOpeningAndAfterARebuild)
   plug->OnIdle();
   EXPECT_EQ(TextOf(editor.UI(), kCtrlTagStatus), "overwritten");
   // A rebuild makes a new, empty status line, which the next tick fills.
-  plug->mAccentChanged.store(true);
+  Inside(*plug).mAccentChanged.store(true);
   plug->OnIdle();
   EXPECT_EQ(TextOf(editor.UI(), kCtrlTagStatus), "Kestrovan-mixer 1.0.0 \xC2\xB7 0 samples latency");
 }
 
 TEST(EditorLayout, AccentRebuildKeepsTheShownViewAndTheTitle)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   SetChannelName(*plug, "Desk", 2);
   HeadlessEditor editor(*plug);
   plug->OnIdle();
@@ -123,14 +123,14 @@ TEST(EditorLayout, AccentRebuildKeepsTheShownViewAndTheTitle)
   const IControl* before = editor.UI().GetControlWithTag(kCtrlTagGroupLabel);
   ASSERT_NE(before, nullptr);
   EXPECT_TRUE(before->IsHidden());
-  plug->mAccentChanged.store(true);
+  Inside(*plug).mAccentChanged.store(true);
   plug->OnIdle();
   const IControl* after = editor.UI().GetControlWithTag(kCtrlTagGroupLabel);
   ASSERT_NE(after, nullptr);
   EXPECT_TRUE(after->IsHidden());
-  EXPECT_TRUE(plug->mMetersView);
+  EXPECT_TRUE(Inside(*plug).mMetersView);
   EXPECT_EQ(TextOf(editor.UI(), kCtrlTagTitle), "#2: Desk");
-  EXPECT_FALSE(plug->mAccentChanged.load());
+  EXPECT_FALSE(Inside(*plug).mAccentChanged.load());
   plug->SetMetersView(false);
   EXPECT_FALSE(after->IsHidden());
 
@@ -159,19 +159,19 @@ TEST(EditorLayout, HostResizeRescalesTheDrawingAndStoresTheConstrainedSize)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.screenScale);
-    PlugPtr plug = MakePlug();
+    PlugPtr plug = MakePlugWithEditor();
     HeadlessEditor editor(*plug, c.screenScale);
     plug->OnParentWindowResize(c.width, c.height);
     EXPECT_NEAR(editor.UI().GetDrawScale(), c.drawScale, 1e-3f);
     EXPECT_EQ(plug->mEditorWidth, c.storedWidth);
     EXPECT_EQ(plug->mEditorHeight, c.storedHeight);
-    EXPECT_FLOAT_EQ(plug->mScreenScale, c.screenScale);
+    EXPECT_FLOAT_EQ(Inside(*plug).mScreenScale, c.screenScale);
   }
 }
 
 TEST(EditorLayout, HostResizeWithinTheThresholdOnlyStoresAndAClosedEditorIgnoresIt)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   plug->OnParentWindowResize(813, 642);
   EXPECT_EQ(plug->mEditorWidth, 542);
   EXPECT_EQ(plug->mEditorHeight, 428);
@@ -185,20 +185,20 @@ TEST(EditorLayout, HostResizeWithinTheThresholdOnlyStoresAndAClosedEditorIgnores
 
 TEST(EditorLayout, SizeRulesTakeTheScreenScaleOfTheOpenEditor)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug, 2.f);
-  ASSERT_FLOAT_EQ(plug->mScreenScale, 1.f); // not yet seen by an idle tick
+  ASSERT_FLOAT_EQ(Inside(*plug).mScreenScale, 1.f); // not yet seen by an idle tick
   int width = 2000, height = 2000;
   EXPECT_FALSE(plug->ConstrainEditorResize(width, height));
   EXPECT_EQ(width, 2000);
   EXPECT_EQ(height, 1579);
   plug->OnIdle();
-  EXPECT_FLOAT_EQ(plug->mScreenScale, 2.f);
+  EXPECT_FLOAT_EQ(Inside(*plug).mScreenScale, 2.f);
 }
 
 TEST(EditorLayout, StateCarriesTheOpenEditorsSizeWithoutTheScreenScale)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug, 2.f);
   plug->OnParentWindowResize(1626, 1284); // draw scale 1.5 on a screen scale of 2
   iplug::IByteChunk chunk;
@@ -211,13 +211,13 @@ TEST(EditorLayout, StateCarriesTheOpenEditorsSizeWithoutTheScreenScale)
 
 TEST(EditorLayout, PresetMessagesAreMessageBoxesOnlyWhileTheEditorIsOpen)
 {
-  PlugPtr plug = MakePlug();
-  EXPECT_EQ(plug->mPresetMessages, nullptr);
+  PlugPtr plug = MakePlugWithEditor();
+  EXPECT_EQ(Inside(*plug).mPresetMessages, nullptr);
   int yes = 0;
   {
     HeadlessEditor editor(*plug);
-    ASSERT_NE(plug->mPresetMessages, nullptr);
-    PresetMessages& messages = *plug->mPresetMessages;
+    ASSERT_NE(Inside(*plug).mPresetMessages, nullptr);
+    PresetMessages& messages = *Inside(*plug).mPresetMessages;
     messages.ShowMessage("Load preset", "Could not load it.");
     // Asked while the message is open, the question waits for it; its answer comes later.
     messages.AskYesNo("Save preset", "Replace it?", [&] { ++yes; });
@@ -233,7 +233,7 @@ TEST(EditorLayout, PresetMessagesAreMessageBoxesOnlyWhileTheEditorIsOpen)
     messages.AskYesNo("Save preset", "Replace it?", [&] { ++yes; });
   }
   EXPECT_EQ(yes, 1);
-  EXPECT_EQ(plug->mPresetMessages, nullptr);
+  EXPECT_EQ(Inside(*plug).mPresetMessages, nullptr);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "editor/controls/LevelMeterControl.h"
 #include "editor/controls/VoiceFloorHandle.h"
 #include "framework/igraphics/HeadlessEditor.h"
-#include "tests/plugin/PluginFixture.h"
+#include "tests/editor/MixerEditorFixture.h"
 
 namespace
 {
@@ -46,8 +46,8 @@ Label GroupLabel(IGraphics& ui)
 
 TEST(EditorRefresh, GroupLabelTellsAFullTableAndALoneMember)
 {
-  PlugPtr plug = MakePlug();
-  ASSERT_GE(plug->mGroupSlot, 0);
+  PlugPtr plug = MakePlugWithEditor();
+  ASSERT_GE(Inside(*plug).mGroupSlot, 0);
   HeadlessEditor editor(*plug);
   EXPECT_EQ(GroupLabel(editor.UI()).text, "THE GROUP \xC2\xB7 A");
 
@@ -56,22 +56,22 @@ TEST(EditorRefresh, GroupLabelTellsAFullTableAndALoneMember)
   EXPECT_EQ(GroupLabel(editor.UI()).text, "THE GROUP \xC2\xB7 A");
   EXPECT_EQ(GroupLabel(editor.UI()).colour, kPlain);
 
-  Publish(plug->mGroupSlot, 0, 10);
+  Publish(Inside(*plug).mGroupSlot, 0, 10);
   plug->OnIdle();
   EXPECT_EQ(GroupLabel(editor.UI()).text, "THE GROUP \xC2\xB7 A \xC2\xB7 ALONE");
   EXPECT_EQ(GroupLabel(editor.UI()).colour, kWarning);
 
   // A second live member of the group.
-  PlugPtr peer = MakePlug();
-  Publish(peer->mGroupSlot, 0, 10);
-  Publish(plug->mGroupSlot, 0, 11);
+  PlugPtr peer = MakePlugWithEditor();
+  Publish(Inside(*peer).mGroupSlot, 0, 10);
+  Publish(Inside(*plug).mGroupSlot, 0, 11);
   plug->OnIdle();
   EXPECT_EQ(GroupLabel(editor.UI()).text, "THE GROUP \xC2\xB7 A");
   EXPECT_EQ(GroupLabel(editor.UI()).colour, kPlain);
 
   // Without a slot the letter is the Group parameter's, and the label says so in the warning colour.
   plug->GetParam(kParamGroup)->Set(2.0);
-  plug->mGroupSlot = -1;
+  Inside(*plug).mGroupSlot = -1;
   plug->OnIdle();
   EXPECT_EQ(GroupLabel(editor.UI()).text, "THE GROUP \xC2\xB7 C \xC2\xB7 FULL");
   EXPECT_EQ(GroupLabel(editor.UI()).colour, kWarning);
@@ -93,17 +93,17 @@ TEST(EditorRefresh, MetersAndTextsFollowTheDisplayValues)
       {-25.f, -0.04f, -41.5f, true, false, 0.0, 29.96 / 42.0, -41.5f, "0.0 dB"},
       {-9.f, 20.f, -41.5f, true, false, 0.25, 1.0, -41.5f, "+20.0 dB"},
   };
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug);
   IGraphics& ui = editor.UI();
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.gainText);
-    plug->mDisplay.rideDb = c.rideDb;
-    plug->mDisplay.gainDb = c.gainDb;
-    plug->mDisplay.speechLevelDb = c.speechDb;
-    plug->mDisplay.speechValid = c.speechValid;
-    plug->mDisplay.isLeader = c.leader;
+    Inside(*plug).mDisplay.rideDb = c.rideDb;
+    Inside(*plug).mDisplay.gainDb = c.gainDb;
+    Inside(*plug).mDisplay.speechLevelDb = c.speechDb;
+    Inside(*plug).mDisplay.speechValid = c.speechValid;
+    Inside(*plug).mDisplay.isLeader = c.leader;
     plug->OnIdle();
     EXPECT_NEAR(ui.GetControlWithTag(kCtrlTagRideMeter)->GetValue(), c.ride, 1e-6);
     EXPECT_NEAR(ui.GetControlWithTag(kCtrlTagGainMeter)->GetValue(), c.gain, 1e-6);
@@ -118,19 +118,19 @@ TEST(EditorRefresh, MetersAndTextsFollowTheDisplayValues)
 
 TEST(EditorRefresh, AutomaticFloorIsTakenOnlyWhenItMovedVisibly)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   plug->GetParam(kParamAutoNoiseFloor)->Set(1.0);
   HeadlessEditor editor(*plug);
   auto& handle = dynamic_cast<morvathine::controls::VoiceFloorHandle&>(
       *editor.UI().GetControlWithTag(kCtrlTagVoiceFloor));
-  plug->mDisplay.autoFloorDb = -50.f;
+  Inside(*plug).mDisplay.autoFloorDb = -50.f;
   plug->OnIdle();
   EXPECT_TRUE(handle.mAutoShown);
   EXPECT_FLOAT_EQ(handle.mAutoFloorDb, -50.f);
-  plug->mDisplay.autoFloorDb = -50.04f;
+  Inside(*plug).mDisplay.autoFloorDb = -50.04f;
   plug->OnIdle();
   EXPECT_FLOAT_EQ(handle.mAutoFloorDb, -50.f);
-  plug->mDisplay.autoFloorDb = -50.1f;
+  Inside(*plug).mDisplay.autoFloorDb = -50.1f;
   plug->OnIdle();
   EXPECT_FLOAT_EQ(handle.mAutoFloorDb, -50.1f);
 }

@@ -32,14 +32,14 @@ TEST(AccentColour, FixedRowsAndIndicesOutsideTheTable)
   PlugPtr plug = MakePlug();
   for (int i = 0; i < 5; ++i)
   {
-    plug->mAccentIndex = i;
+    Inside(*plug).mAccentIndex = i;
     const AccentColor& row = kAccentColors[i];
     EXPECT_EQ(plug->GetAccentColor(255), IColor(255, row.red, row.green, row.blue)) << row.name;
   }
   EXPECT_EQ(plug->GetAccentColor(90), IColor(90, 134, 0, 255)) << "the caller's alpha";
   for (int index : {6, -1, 1000})
   {
-    plug->mAccentIndex = index;
+    Inside(*plug).mAccentIndex = index;
     EXPECT_EQ(plug->GetAccentColor(255), kFallback) << index;
   }
 }
@@ -49,18 +49,18 @@ TEST(AccentColour, ChoosingAnotherColourFlagsARebuildAndStrayIndicesStoreGreen)
   PlugPtr plug = MakePlug();
   EXPECT_EQ(plug->GetAccentIndex(), 5);
   plug->SetAccentIndex(5);
-  EXPECT_FALSE(plug->mAccentChanged.exchange(false)) << "the current colour again";
+  EXPECT_FALSE(Inside(*plug).mAccentChanged.exchange(false)) << "the current colour again";
   plug->SetAccentIndex(1);
-  EXPECT_TRUE(plug->mAccentChanged.exchange(false));
+  EXPECT_TRUE(Inside(*plug).mAccentChanged.exchange(false));
   EXPECT_EQ(plug->GetAccentIndex(), 1);
   for (int index : {7, -1})
   {
     plug->SetAccentIndex(index);
     EXPECT_EQ(plug->GetAccentIndex(), 0) << index;
   }
-  EXPECT_TRUE(plug->mAccentChanged.exchange(false));
+  EXPECT_TRUE(Inside(*plug).mAccentChanged.exchange(false));
   plug->SetAccentIndex(0);
-  EXPECT_FALSE(plug->mAccentChanged.load());
+  EXPECT_FALSE(Inside(*plug).mAccentChanged.load());
 }
 
 TEST(AccentColour, DawColourHoldsTheHostColourInAReadableBrightness)
@@ -85,16 +85,6 @@ TEST(AccentColour, DawColourHoldsTheHostColourInAReadableBrightness)
   }
 }
 
-// An instance whose editor opens headless at the product's logical size.
-PlugPtr PlugWithEditor()
-{
-  PlugPtr plug = MakePlug();
-  KestrovanMixer* p = plug.get();
-  p->mMakeGraphicsFunc = [p] { return new IGraphics(*p, 542, 428); };
-  p->mLayoutFunc = [](IGraphics*) {};
-  return plug;
-}
-
 TEST(EditorScale, MenuScalesGoThroughTheSizeRules)
 {
   struct Case
@@ -112,7 +102,8 @@ TEST(EditorScale, MenuScalesGoThroughTheSizeRules)
       {0.5f, 0.75f, 406.f / 542.f}, // held at 407 by 321
       {3.f, 2.f, 2.f},              // held at 1084 by 856
   };
-  PlugPtr plug = PlugWithEditor();
+  PlugPtr plug = MakePlug();
+  GiveBareEditor(*plug);
   IGraphics* ui = plug->OpenHeadlessWindow();
   ASSERT_NE(ui, nullptr);
   for (const Case& c : cases)
@@ -129,14 +120,15 @@ TEST(EditorScale, MenuScalesGoThroughTheSizeRules)
 
 TEST(EditorScale, ClosedEditorIsNotResizedAndReportsItsStoredSize)
 {
-  PlugPtr plug = PlugWithEditor();
+  PlugPtr plug = MakePlug();
+  GiveBareEditor(*plug);
   plug->mEditorWidth = 813;
   plug->mEditorHeight = 642;
   plug->SetEditorScale(2.f);
   EXPECT_EQ(plug->mEditorWidth, 813);
   EXPECT_EQ(plug->mEditorHeight, 642);
   EXPECT_FLOAT_EQ(plug->GetWindowScale(), 1.5f);
-  plug->mScreenScale = 1.5f;
+  Inside(*plug).mScreenScale = 1.5f;
   EXPECT_FLOAT_EQ(plug->GetWindowScale(), 1.f);
   plug->mEditorWidth = 0;
   EXPECT_FLOAT_EQ(plug->GetWindowScale(), 1.f);

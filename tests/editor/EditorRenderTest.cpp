@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/igraphics/HeadlessEditor.h"
+#include "tests/editor/MixerEditorFixture.h"
 #include "tests/editor/RenderReference.h"
-#include "tests/plugin/PluginFixture.h"
 
 namespace
 {
@@ -17,8 +17,8 @@ TEST(EditorRender, BothViewsMatchTheirReferences)
   for (const bool meters : {false, true})
   {
     SCOPED_TRACE(meters ? "METERS" : "CONTROLS");
-    PlugPtr plug = MakePlug();
-    plug->mMetersView = meters;
+    PlugPtr plug = MakePlugWithEditor();
+    Inside(*plug).mMetersView = meters;
     HeadlessEditor editor(*plug);
     ASSERT_FLOAT_EQ(editor.UI().GetTotalScale(), 1.f);
     // One idle tick writes the status line and this microphone's strip.

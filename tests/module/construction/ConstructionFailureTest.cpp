@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/GroupTable.h"
-#include "plugin/Entry.h"
+#include "module/Entry.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "tests/support/AllocationCounter.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "framework/vst3/Module.h"
-#include "plugin/Entry.h"
+#include "module/Entry.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID);
 

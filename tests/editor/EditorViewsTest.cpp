@@ -13,8 +13,8 @@
 #include "editor/controls/PresetBarControl.h"
 #include "framework/igraphics/HeadlessEditor.h"
 #include "framework/igraphics/TextUtils.h"
+#include "tests/editor/MixerEditorFixture.h"
 #include "tests/editor/controls/DrawProbe.h"
-#include "tests/plugin/PluginFixture.h"
 #include "tools/host/ComponentHandler.h"
 
 namespace
@@ -59,7 +59,7 @@ TEST(EditorViews, TaggedControlsStandWhereTheRefreshLooksForThem)
       {kCtrlTagGroupStrips, IRECT(30, 104, 512, 358), "meters"},
       {kCtrlTagVoiceFloor, IRECT(14, 150, 94, 295), "controls"},
   };
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug);
   for (const Case& c : cases)
   {
@@ -76,9 +76,9 @@ TEST(EditorViews, TaggedControlsStandWhereTheRefreshLooksForThem)
 
 TEST(EditorViews, MetersViewShowsTheOwnStripWithTheNoteOfAFullTable)
 {
-  PlugPtr plug = MakePlug();
-  plug->mGroupSlot = -1; // as an instance that found the table full
-  plug->mMetersView = true;
+  PlugPtr plug = MakePlugWithEditor();
+  Inside(*plug).mGroupSlot = -1; // as an instance that found the table full
+  Inside(*plug).mMetersView = true;
   HeadlessEditor editor(*plug);
   EXPECT_EQ(CountInGroup(editor.UI(), "controls", true), 34);
   auto* strips = dynamic_cast<GroupStripsControl*>(editor.UI().GetControlWithTag(kCtrlTagGroupStrips));
@@ -101,13 +101,13 @@ TEST(EditorViews, MetersViewShowsTheOwnStripWithTheNoteOfAFullTable)
 
 TEST(EditorViews, AnAccentRebuildInTheMiddleOfADragClosesItsHostEdit)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
   plug->setComponentHandler(handler);
   HeadlessEditor editor(*plug);
   editor.MouseDown(235, 348); // the group letter "C", held
   EXPECT_EQ(handler->Count(Kind::kBegin, kParamGroup), 1);
-  plug->mAccentChanged.store(true);
+  Inside(*plug).mAccentChanged.store(true);
   plug->OnIdle();
   EXPECT_EQ(handler->Count(Kind::kEnd, kParamGroup), 1);
   // The release reaches no removed control and closes nothing twice.
@@ -119,7 +119,7 @@ TEST(EditorViews, AnAccentRebuildInTheMiddleOfADragClosesItsHostEdit)
 
 TEST(EditorViews, AnAccentRebuildCancelsAnOpenTextEntryAndOutlivesAnOpenMenu)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
   plug->setComponentHandler(handler);
   HeadlessEditor editor(*plug);
@@ -127,7 +127,7 @@ TEST(EditorViews, AnAccentRebuildCancelsAnOpenTextEntryAndOutlivesAnOpenMenu)
   editor.Click(138, 317); // the Range read-out opens its text entry
   ASSERT_NE(editor.UI().GetControlInTextEntry(), nullptr);
   handler->Clear(); // the press's own empty edit
-  plug->mAccentChanged.store(true);
+  Inside(*plug).mAccentChanged.store(true);
   plug->OnIdle();
   EXPECT_EQ(editor.UI().GetControlInTextEntry(), nullptr);
   editor.Key(EVirtualKey::Enter);
@@ -139,7 +139,7 @@ TEST(EditorViews, AnAccentRebuildCancelsAnOpenTextEntryAndOutlivesAnOpenMenu)
   const IRECT settings = bar.GetZoneRects()[PresetBarControl::kZoneSettings - 1];
   editor.Click(settings.MW(), settings.MH());
   ASSERT_EQ(editor.UI().NPopupLevels(), 1);
-  plug->mAccentChanged.store(true);
+  Inside(*plug).mAccentChanged.store(true);
   plug->OnIdle();
   EXPECT_EQ(editor.UI().NPopupLevels(), 0);
   editor.Frame();
@@ -149,7 +149,7 @@ TEST(EditorViews, AnAccentRebuildCancelsAnOpenTextEntryAndOutlivesAnOpenMenu)
 
 TEST(EditorViews, ThePresetBarIsRedrawnWhenThePresetHasJustBecomeModified)
 {
-  PlugPtr plug = MakePlug();
+  PlugPtr plug = MakePlugWithEditor();
   HeadlessEditor editor(*plug);
   plug->SetCurrentPreset("Desk", false);
   plug->RestartPresetTracking(false);
@@ -184,10 +184,10 @@ TEST(EditorViews, NoTextSpillsOutOfItsRectangle)
   for (const bool meters : {false, true})
   {
     SCOPED_TRACE(meters ? "METERS" : "CONTROLS");
-    PlugPtr plug = MakePlug();
-    plug->mUpdateCheck = check;
-    plug->mMetersView = meters;
-    plug->mTrackLabel.Set("#12: Guest microphone at the left end of the stage");
+    PlugPtr plug = MakePlugWithEditor();
+    Inside(*plug).mUpdateCheck = check;
+    Inside(*plug).mMetersView = meters;
+    Inside(*plug).mTrackLabel.Set("#12: Guest microphone at the left end of the stage");
     plug->SetCurrentPreset("Panel of four guests with a moderator in the middle", false);
     HeadlessEditor editor(*plug);
     plug->RefreshEditor();
