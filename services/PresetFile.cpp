@@ -14,8 +14,12 @@ namespace
 
 std::string NotAPresetText(const PresetDescriptor& descriptor, std::string_view fileName)
 {
-  std::string text = "not an ";
-  text += descriptor.displayName;
+  // The article goes by the name's first letter: "not a Kestrovan-mixer preset".
+  const std::string_view name = descriptor.displayName;
+  const bool vowel =
+      !name.empty() && std::string_view("AEIOUaeiou").find(name.front()) != std::string_view::npos;
+  std::string text = vowel ? "not an " : "not a ";
+  text += name;
   text += " preset: ";
   text += fileName;
   return text;

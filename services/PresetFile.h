@@ -40,7 +40,7 @@ bool ParsePresetText(const PresetDescriptor& descriptor, std::string_view text, 
                      std::string& error, std::string_view fileName);
 
 // Reads one preset file. Only a regular file (links followed) of at most kMaxPresetFileBytes is read;
-// anything else fails with the "not an ... preset" text. A file without a name gets its stem as the name.
+// anything else fails with the "not a ... preset" text. A file without a name gets its stem as the name.
 bool ReadPresetFile(const PresetDescriptor& descriptor, const std::filesystem::path& path, PresetEntry& entry,
                     std::string& error);
 

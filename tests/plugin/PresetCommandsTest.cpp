@@ -362,13 +362,13 @@ TEST_F(Presets, DamagedPresetsChangeNothing)
       {"no magic", "Foreign.qvpreset", PresetText("Foreign", noMagic),
        "Could not load the preset: it does not hold a Kestrovan-mixer state."},
       {"over 1 MiB", "Big.qvpreset", oversized,
-       "Could not load the preset: not an Kestrovan-mixer preset: Big.qvpreset"},
+       "Could not load the preset: not a Kestrovan-mixer preset: Big.qvpreset"},
       {"UTF-16 text", "Wide.qvpreset", utf16,
-       "Could not load the preset: not an Kestrovan-mixer preset: Wide.qvpreset"},
+       "Could not load the preset: not a Kestrovan-mixer preset: Wide.qvpreset"},
       {"no state line", "Empty.qvpreset", "Kestrovan-mixer preset 1\nname=Empty\n",
        "Could not load the preset: the preset has no readable state: Empty.qvpreset"},
       {"a folder", "Folder.qvpreset", "",
-       "Could not load the preset: not an Kestrovan-mixer preset: Folder.qvpreset"},
+       "Could not load the preset: not a Kestrovan-mixer preset: Folder.qvpreset"},
   };
   SetValues(*plug, kOtherValues);
   Inside(*plug).mAccentIndex = 3;
@@ -403,7 +403,7 @@ TEST_F(Presets, APresetRemovedAfterTheListWasReadReportsTheReader)
   plug->LoadUserPreset(presets[0]);
   EXPECT_EQ(editor.messages,
             (std::vector<ScriptedEditor::Box>{
-                {"Load preset", "Could not load the preset: not an Kestrovan-mixer preset: Desk.qvpreset"}}));
+                {"Load preset", "Could not load the preset: not a Kestrovan-mixer preset: Desk.qvpreset"}}));
   EXPECT_EQ(plug->CurrentPresetName(), "Desk");
 }
 

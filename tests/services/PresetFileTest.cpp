@@ -30,7 +30,7 @@ using presettest::TempFolder;
 
 const std::vector<std::uint8_t> kState{0x31, 0x53, 0x56, 0x51, 0x01}; // "MVNWUQE="
 
-const std::string kNotAPreset = "not an Kestrovan-mixer preset: Mix.qvpreset";
+const std::string kNotAPreset = "not a Kestrovan-mixer preset: Mix.qvpreset";
 const std::string kNoState = "the preset has no readable state: Mix.qvpreset";
 
 TEST(PresetText, ReadsNameAndStateLeniently)
@@ -138,8 +138,20 @@ TEST(PresetFile, RefusesAnythingButASmallRegularFile)
     PresetEntry entry;
     std::string error;
     EXPECT_FALSE(ReadPresetFile(kDescriptor, folder.Path() / name, entry, error));
-    EXPECT_EQ(error, "not an Kestrovan-mixer preset: " + name);
+    EXPECT_EQ(error, "not a Kestrovan-mixer preset: " + name);
   }
+}
+
+TEST(PresetText, TheRefusalTakesTheArticleOfTheProductsName)
+{
+  const kestrovanmixer::services::PresetDescriptor vowelFirst{".oxpreset", "Oxbow preset 1", "Oxbow",
+                                                              "Oxbow"};
+  PresetEntry entry;
+  std::string error;
+  EXPECT_FALSE(ParsePresetText(vowelFirst, "", entry, error, "Mix.oxpreset"));
+  EXPECT_EQ(error, "not an Oxbow preset: Mix.oxpreset");
+  EXPECT_FALSE(ParsePresetText(kDescriptor, "", entry, error, "Mix.qvpreset"));
+  EXPECT_EQ(error, kNotAPreset);
 }
 
 TEST(PresetFile, AcceptsTheSizeLimitAndLinksToFiles)
