@@ -90,7 +90,8 @@ void KestrovanMixer::StartServices()
   using namespace kestrovanmixer::services;
   WDL_String userData;
   AppSupportPath(userData, false);
-  mUpdateCheck = std::make_shared<kestrovanmixer::services::UpdateCheck>(ProductUpdateCheckConfig(PathFromUtf8(userData.Get())));
+  mUpdateCheck = std::make_shared<kestrovanmixer::services::UpdateCheck>(
+      ProductUpdateCheckConfig(PathFromUtf8(userData.Get())));
   mServiceWorker = std::make_unique<ServiceWorker>(ProductServiceWorkerConfig(mUpdateCheck));
 }
 
