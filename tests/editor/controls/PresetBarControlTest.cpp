@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "editor/controls/PresetBarControl.h"
-#include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/controls/DrawProbe.h"
+#include "tests/framework/EditorTestSupport.h"
 
 namespace
 {

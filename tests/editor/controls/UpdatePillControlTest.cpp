@@ -10,8 +10,8 @@
 
 #include "editor/controls/UpdatePillControl.h"
 #include "framework/igraphics/TextUtils.h"
-#include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/controls/DrawProbe.h"
+#include "tests/framework/EditorTestSupport.h"
 
 namespace
 {
