@@ -11,6 +11,9 @@
 
 class KestrovanMixer;
 
+namespace kestrovanmixer::editor
+{
+
 // The two embedded fonts by id, and the product's name where the host gives no track label.
 inline constexpr const char* kRegularFont = "Roboto-Regular";
 inline constexpr const char* kBoldFont = "RobotoCondensed-Bold";
@@ -70,3 +73,5 @@ private:
 
 // Gives the plug-in this editor.
 void AttachEditor(KestrovanMixer& plug);
+
+} // namespace kestrovanmixer::editor

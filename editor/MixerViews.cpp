@@ -23,8 +23,9 @@
 
 using namespace iplug;
 using namespace iplug::igraphics;
-using namespace morvathine::controls;
-using kestrovanmixer::plugin::GroupStripsControl;
+
+namespace kestrovanmixer::editor
+{
 
 namespace
 {
@@ -155,3 +156,5 @@ void MixerEditor::ShowMetersView(bool meters)
   graphics->ForControlInGroup(kMetersGroup, [meters](IControl& control) { control.Hide(!meters); });
   graphics->SetAllControlsDirty();
 }
+
+} // namespace kestrovanmixer::editor

@@ -53,7 +53,7 @@ FUnknown* createInstance(void*)
     auto* plug = new KestrovanMixer(iplug::InstanceInfo{});
     try
     {
-      AttachEditor(*plug);
+      kestrovanmixer::editor::AttachEditor(*plug);
     }
     catch (...)
     {

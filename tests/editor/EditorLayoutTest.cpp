@@ -14,6 +14,8 @@
 #include "tools/host/AttributeList.h"
 #include "tools/host/Utf16.h"
 
+using namespace kestrovanmixer::editor;
+
 namespace
 {
 

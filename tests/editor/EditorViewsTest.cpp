@@ -17,12 +17,12 @@
 #include "tests/editor/controls/DrawProbe.h"
 #include "tools/host/ComponentHandler.h"
 
+using namespace kestrovanmixer::editor;
+
 namespace
 {
 
 using namespace iplug::igraphics;
-using kestrovanmixer::plugin::GroupStripsControl;
-using morvathine::controls::PresetBarControl;
 using Kind = kmhost::ComponentHandler::Kind;
 
 int CountInGroup(IGraphics& ui, const char* group, bool hidden)

@@ -10,6 +10,8 @@
 #include "tests/editor/controls/DrawProbe.h"
 #include "tests/framework/EditorTestSupport.h"
 
+using namespace kestrovanmixer::editor;
+
 namespace
 {
 
