@@ -23,6 +23,7 @@
 
 using namespace iplug;
 using namespace iplug::igraphics;
+using namespace kestrovanmixer::plugin;
 
 namespace kestrovanmixer::editor
 {

@@ -17,6 +17,7 @@
 
 using namespace iplug;
 using namespace iplug::igraphics;
+using namespace kestrovanmixer::plugin;
 
 namespace kestrovanmixer::editor
 {

@@ -50,7 +50,7 @@ FUnknown* createInstance(void*)
   std::lock_guard<std::mutex> lock(creationLock);
   try
   {
-    auto* plug = new KestrovanMixer(iplug::InstanceInfo{});
+    auto* plug = new kestrovanmixer::plugin::KestrovanMixer(iplug::InstanceInfo{});
     try
     {
       kestrovanmixer::editor::AttachEditor(*plug);

@@ -15,6 +15,7 @@
 #include "tools/host/Utf16.h"
 
 using namespace kestrovanmixer::editor;
+using namespace kestrovanmixer::plugin;
 
 namespace
 {

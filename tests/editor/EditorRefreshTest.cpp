@@ -13,6 +13,7 @@
 #include "tests/editor/MixerEditorFixture.h"
 
 using namespace kestrovanmixer::editor;
+using namespace kestrovanmixer::plugin;
 
 namespace
 {

@@ -18,6 +18,7 @@
 #include "tools/host/ComponentHandler.h"
 
 using namespace kestrovanmixer::editor;
+using namespace kestrovanmixer::plugin;
 
 namespace
 {

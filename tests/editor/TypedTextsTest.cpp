@@ -13,6 +13,7 @@
 #include "tools/host/Utf16.h"
 
 using namespace kestrovanmixer::editor;
+using namespace kestrovanmixer::plugin;
 
 namespace
 {
