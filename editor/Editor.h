@@ -9,7 +9,15 @@
 #include "plugin/EditorHooks.h"
 #include "plugin/PresetMessages.h"
 
+namespace kestrovanmixer::plugin
+{
 class KestrovanMixer;
+}
+
+namespace kestrovanmixer::editor
+{
+
+using plugin::KestrovanMixer;
 
 // The two embedded fonts by id, and the product's name where the host gives no track label.
 inline constexpr const char* kRegularFont = "Roboto-Regular";
@@ -28,7 +36,7 @@ inline iplug::igraphics::IText EntryStyle(float size)
 // Shows the preset commands' messages and questions as the open editor's message boxes. It looks
 // the editor up at every call, so it never outlives what it shows on; with the editor closed a
 // message is dropped and a question goes unasked (as if answered No).
-class EditorPresetMessages final : public PresetMessages
+class EditorPresetMessages final : public plugin::PresetMessages
 {
 public:
   explicit EditorPresetMessages(iplug::IGEditorDelegate& delegate) : mDelegate(delegate) {}
@@ -54,7 +62,7 @@ public:
   void ShowTitle() override;
   void Refresh() override;
   void ShowStatusLine() override;
-  PresetMessages& Messages() override { return mMessages; }
+  plugin::PresetMessages& Messages() override { return mMessages; }
 
   // Both mixer views, below the header by `offset` logical units.
   void LayoutMixerViews(iplug::igraphics::IGraphics& graphics, const iplug::igraphics::IColor& accent,
@@ -70,3 +78,5 @@ private:
 
 // Gives the plug-in this editor.
 void AttachEditor(KestrovanMixer& plug);
+
+} // namespace kestrovanmixer::editor

@@ -4,6 +4,9 @@
 
 #include "plugin/InputMeter.h"
 
+namespace kestrovanmixer::editor
+{
+
 enum EControlTags
 {
   kCtrlTagTitle = 0,
@@ -21,3 +24,5 @@ enum EControlTags
 // The control groups of the two mixer views.
 inline constexpr const char* kControlsGroup = "controls";
 inline constexpr const char* kMetersGroup = "meters";
+
+} // namespace kestrovanmixer::editor

@@ -21,8 +21,10 @@
 
 using namespace iplug;
 using namespace iplug::igraphics;
-using namespace morvathine::controls;
 using namespace kestrovanmixer::plugin;
+
+namespace kestrovanmixer::editor
+{
 
 namespace
 {
@@ -196,3 +198,5 @@ void EditorPresetMessages::AskYesNo(const std::string& caption, const std::strin
                                if (answer == kYES) onYes();
                              });
 }
+
+} // namespace kestrovanmixer::editor

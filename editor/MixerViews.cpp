@@ -23,8 +23,10 @@
 
 using namespace iplug;
 using namespace iplug::igraphics;
-using namespace morvathine::controls;
-using kestrovanmixer::plugin::GroupStripsControl;
+using namespace kestrovanmixer::plugin;
+
+namespace kestrovanmixer::editor
+{
 
 namespace
 {
@@ -155,3 +157,5 @@ void MixerEditor::ShowMetersView(bool meters)
   graphics->ForControlInGroup(kMetersGroup, [meters](IControl& control) { control.Hide(!meters); });
   graphics->SetAllControlsDirty();
 }
+
+} // namespace kestrovanmixer::editor

@@ -17,6 +17,10 @@
 
 using namespace iplug;
 using namespace iplug::igraphics;
+using namespace kestrovanmixer::plugin;
+
+namespace kestrovanmixer::editor
+{
 
 namespace
 {
@@ -63,7 +67,7 @@ void MixerEditor::Refresh()
   const float measuredDb = display.speechValid.load(std::memory_order_relaxed)
                                ? display.speechLevelDb.load(std::memory_order_relaxed)
                                : -200.f;
-  mPlug.SendControlMsgFromDelegate(kCtrlTagInputMeter, morvathine::controls::kMsgTagMeasuredLevel,
+  mPlug.SendControlMsgFromDelegate(kCtrlTagInputMeter, kestrovanmixer::editor::kMsgTagMeasuredLevel,
                                    sizeof(measuredDb), &measuredDb);
   // The ride meter spans -18 to +18 dB with 0 dB in its middle; the gain meter -30 to +12 dB.
   const float rideDb = display.rideDb.load(std::memory_order_relaxed);
@@ -71,7 +75,7 @@ void MixerEditor::Refresh()
   const float gainDb = display.gainDb.load(std::memory_order_relaxed);
   mPlug.SendControlValueFromDelegate(kCtrlTagGainMeter, std::clamp((gainDb + 30.f) / 42.f, 0.f, 1.f));
 
-  if (auto* handle = dynamic_cast<morvathine::controls::VoiceFloorHandle*>(
+  if (auto* handle = dynamic_cast<kestrovanmixer::editor::VoiceFloorHandle*>(
           graphics->GetControlWithTag(kCtrlTagVoiceFloor)))
     handle->ShowAutoFloor(display.autoFloorDb.load(std::memory_order_relaxed));
 
@@ -79,7 +83,7 @@ void MixerEditor::Refresh()
                                      display.isLeader.load(std::memory_order_relaxed) ? 1.0 : 0.0);
   if (ITextControl* gainText = TextWithTag(*graphics, kCtrlTagGainText))
   {
-    const std::string text = morvathine::controls::FormatSignedDb(gainDb, true);
+    const std::string text = kestrovanmixer::editor::FormatSignedDb(gainDb, true);
     if (text != gainText->GetStr()) gainText->SetStr(text.c_str());
   }
 
@@ -97,7 +101,8 @@ void MixerEditor::Refresh()
 
   // The CONTROLS view leaves the strips as they were.
   if (!mPlug.MetersView()) return;
-  if (auto* strips = dynamic_cast<kestrovanmixer::plugin::GroupStripsControl*>(
-          graphics->GetControlWithTag(kCtrlTagGroupStrips)))
+  if (auto* strips = dynamic_cast<GroupStripsControl*>(graphics->GetControlWithTag(kCtrlTagGroupStrips)))
     strips->ShowStrips(std::move(panel.members), std::move(panel.note));
 }
+
+} // namespace kestrovanmixer::editor

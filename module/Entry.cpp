@@ -50,10 +50,10 @@ FUnknown* createInstance(void*)
   std::lock_guard<std::mutex> lock(creationLock);
   try
   {
-    auto* plug = new KestrovanMixer(iplug::InstanceInfo{});
+    auto* plug = new kestrovanmixer::plugin::KestrovanMixer(iplug::InstanceInfo{});
     try
     {
-      AttachEditor(*plug);
+      kestrovanmixer::editor::AttachEditor(*plug);
     }
     catch (...)
     {

@@ -10,7 +10,9 @@
 #include "plugin/KestrovanMixer.h"
 
 using iplug::igraphics::IColor;
-using namespace kestrovanmixer::plugin;
+
+namespace kestrovanmixer::plugin
+{
 
 namespace
 {
@@ -80,3 +82,5 @@ void KestrovanMixer::SetEditorScale(float scale)
   if (iplug::igraphics::IGraphics* g = GetUI())
     g->Resize(kEditorWidth, kEditorHeight, DrawScaleForWindow(width, height, 1.f), true);
 }
+
+} // namespace kestrovanmixer::plugin

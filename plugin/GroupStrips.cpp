@@ -54,12 +54,9 @@ GroupStrips CollectStrips(dsp::GroupView& view, int group, uint64_t projectKey, 
   return strips;
 }
 
-} // namespace kestrovanmixer::plugin
-
-kestrovanmixer::plugin::GroupPanel KestrovanMixer::ReadGroupPanel()
+GroupPanel KestrovanMixer::ReadGroupPanel()
 {
   using namespace kestrovanmixer::dsp;
-  using namespace kestrovanmixer::plugin;
   const int group = static_cast<int>(GetParam(kParamGroup)->Value());
   const std::string letter(1, static_cast<char>('A' + std::clamp(group, 0, 3)));
 
@@ -116,3 +113,5 @@ kestrovanmixer::plugin::GroupPanel KestrovanMixer::ReadGroupPanel()
   panel.members = std::move(strips.members);
   return panel;
 }
+
+} // namespace kestrovanmixer::plugin

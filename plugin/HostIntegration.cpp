@@ -13,7 +13,9 @@
 #include "plugin/KestrovanMixer.h"
 
 using namespace iplug;
-using kestrovanmixer::plugin::ReaperFlagsStep;
+
+namespace kestrovanmixer::plugin
+{
 
 namespace
 {
@@ -202,3 +204,5 @@ void KestrovanMixer::GetHostTrackLabel(WDL_String& label) const
   const HostChannelInfo channel = GetChannelContext();
   if (!channel.name.empty()) label.SetFormatted(560, "#%d: %s", channel.index, channel.name.c_str());
 }
+
+} // namespace kestrovanmixer::plugin

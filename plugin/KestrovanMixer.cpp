@@ -15,7 +15,9 @@
 #include "services/FileUtil.h"
 
 using namespace iplug;
-using namespace kestrovanmixer::plugin;
+
+namespace kestrovanmixer::plugin
+{
 
 namespace
 {
@@ -193,3 +195,5 @@ void KestrovanMixer::ShowStatusLine()
 {
   if (mEditorHooks) mEditorHooks->ShowStatusLine();
 }
+
+} // namespace kestrovanmixer::plugin

@@ -34,6 +34,11 @@
 #include "services/UpdateCheck.h"
 
 class IReaperHostApplication;
+// The tests' one way inside (tests/plugin/KestrovanMixerProbe.h).
+class KestrovanMixerProbe;
+
+namespace kestrovanmixer::plugin
+{
 
 class KestrovanMixer final : public iplug::IPlugVST3
 {
@@ -178,7 +183,7 @@ public:
   // ---------------------------------------------------------------------------------------------
 
 private:
-  friend class KestrovanMixerProbe;
+  friend class ::KestrovanMixerProbe;
   class PresetApplyFlags;
 
   // Holds this instance's claim on a slot of the process-wide group table, and gives it back when
@@ -276,3 +281,5 @@ private:
 
 // The state chunk's magic, "QVS1" read as a big-endian number.
 inline constexpr int32_t kStateChunkMagic = 0x51565331;
+
+} // namespace kestrovanmixer::plugin

@@ -1,6 +1,14 @@
 #pragma once
 // The plug-in's parameters by index; the index is also the VST3 parameter ID.
 
+namespace iplug
+{
+class WDL_String;
+}
+
+namespace kestrovanmixer::plugin
+{
+
 enum EParams
 {
   kParamBypass = 0,
@@ -17,10 +25,7 @@ enum EParams
   kNumParams
 };
 
-namespace iplug
-{
-class WDL_String;
-}
-
 // The display of "Output": "0.0 dB" near zero, otherwise signed with one decimal ("+3.3 dB").
 void OutputGainDisplayFunc(double value, iplug::WDL_String& text);
+
+} // namespace kestrovanmixer::plugin

@@ -21,6 +21,9 @@ using iplug::IByteChunk;
 using kestrovanmixer::services::PresetEntry;
 namespace fs = std::filesystem;
 
+namespace kestrovanmixer::plugin
+{
+
 namespace
 {
 
@@ -405,3 +408,5 @@ void SavePresetAs(KestrovanMixer& plug, const std::string& name)
   else
     plug.SaveUserPreset(name, false);
 }
+
+} // namespace kestrovanmixer::plugin

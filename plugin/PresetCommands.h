@@ -8,6 +8,9 @@
 
 #include "services/PresetFile.h"
 
+namespace kestrovanmixer::plugin
+{
+
 class KestrovanMixer;
 
 inline constexpr kestrovanmixer::services::PresetDescriptor kPresetDescriptor{
@@ -25,3 +28,5 @@ void DeletePresetByName(KestrovanMixer& plug, const std::string& name);
 // Saves at once when the name is the current user preset's or its file would be new; otherwise
 // leaves the save to the next idle tick, which asks before replacing the file.
 void SavePresetAs(KestrovanMixer& plug, const std::string& name);
+
+} // namespace kestrovanmixer::plugin

@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+namespace kestrovanmixer::plugin
+{
+
 class PresetMessages
 {
 public:
@@ -19,3 +22,5 @@ public:
   // (No, Escape, or an editor closed first).
   virtual void AskYesNo(const std::string& caption, const std::string& text, std::function<void()> onYes) = 0;
 };
+
+} // namespace kestrovanmixer::plugin

@@ -13,6 +13,9 @@
 using namespace iplug;
 using namespace kestrovanmixer::dsp;
 
+namespace kestrovanmixer::plugin
+{
+
 int32_t KestrovanMixer::GroupSlotClaim::Claim()
 {
   slot = ProcessGroupTable().ClaimSlot();
@@ -125,3 +128,5 @@ void KestrovanMixer::OnReset()
     mCoreSampleRate = mSampleRate;
   }
 }
+
+} // namespace kestrovanmixer::plugin

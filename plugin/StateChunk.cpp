@@ -15,7 +15,9 @@
 #include "plugin/KestrovanMixer.h"
 
 using namespace iplug;
-using namespace kestrovanmixer::plugin;
+
+namespace kestrovanmixer::plugin
+{
 
 namespace
 {
@@ -181,3 +183,5 @@ void KestrovanMixer::ApplyStateRecord(const StateRecord& record, bool forPreset)
     OnParamChangeUI(i, kPresetRecall);
   }
 }
+
+} // namespace kestrovanmixer::plugin

@@ -7,6 +7,9 @@
 
 using namespace kestrovanmixer::services;
 
+namespace kestrovanmixer::plugin
+{
+
 UpdateCheckConfig ProductUpdateCheckConfig(const std::filesystem::path& userDataFolder)
 {
   UpdateCheckConfig config;
@@ -25,3 +28,5 @@ ServiceWorkerConfig ProductServiceWorkerConfig(std::shared_ptr<UpdateCheck> chec
   config.periodicHook = UpdateCheckHook{std::move(check)};
   return config;
 }
+
+} // namespace kestrovanmixer::plugin

@@ -8,6 +8,9 @@
 #include "services/ServiceWorker.h"
 #include "services/UpdateCheck.h"
 
+namespace kestrovanmixer::plugin
+{
+
 // The check for this product and version, keeping its files in the maker's folder below the user's
 // data folder (the framework's AppSupportPath) and fetching the maker's feed; its hooks are left to
 // the defaults.
@@ -18,3 +21,5 @@ ProductUpdateCheckConfig(const std::filesystem::path& userDataFolder);
 // 600 seconds.
 kestrovanmixer::services::ServiceWorkerConfig
 ProductServiceWorkerConfig(std::shared_ptr<kestrovanmixer::services::UpdateCheck> check);
+
+} // namespace kestrovanmixer::plugin

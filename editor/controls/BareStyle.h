@@ -4,7 +4,7 @@
 
 #include "framework/igraphics/IGraphicsStructs.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 inline iplug::igraphics::IVStyle BareStyle()
@@ -18,4 +18,4 @@ inline iplug::igraphics::IVStyle BareStyle()
   return style.WithColor(iplug::igraphics::kBG, iplug::igraphics::IColor(0, 0, 0, 0));
 }
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

@@ -7,6 +7,9 @@
 
 using namespace iplug::igraphics;
 
+namespace kestrovanmixer::editor
+{
+
 CornerScaleControl::CornerScaleControl(const IRECT& bounds, float baseWidth)
     : IControl(bounds), mBaseWidth(baseWidth)
 {
@@ -66,3 +69,5 @@ void CornerScaleControl::Draw(IGraphics& g)
 {
   g.FillTriangle(mMouseIsOver ? mHoverColor : mColor, mRECT.L, mRECT.B, mRECT.R, mRECT.T, mRECT.R, mRECT.B);
 }
+
+} // namespace kestrovanmixer::editor

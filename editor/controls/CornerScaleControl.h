@@ -6,6 +6,9 @@
 
 #include "framework/igraphics/IControl.h"
 
+namespace kestrovanmixer::editor
+{
+
 class CornerScaleControl : public iplug::igraphics::IControl
 {
 public:
@@ -34,3 +37,5 @@ public:
 private:
   void StartDrag();
 };
+
+} // namespace kestrovanmixer::editor

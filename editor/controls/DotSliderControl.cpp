@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 using namespace iplug::igraphics;
@@ -54,4 +54,4 @@ void DotSliderControl::DrawHandle(IGraphics& g, const IRECT& bounds)
   g.DrawEllipse(mOutlineColor, dot, &mBlend, 1.5f);
 }
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

@@ -3,7 +3,7 @@
 
 #include "framework/igraphics/IVectorControls.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 // The lighter tint of the accent colour that the Range, Ride and Target columns use: each of red,
@@ -25,4 +25,4 @@ public:
   iplug::igraphics::IColor mOutlineColor{255, 20, 20, 20};
 };
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

@@ -8,6 +8,9 @@ using iplug::igraphics::IColor;
 using iplug::igraphics::IGraphics;
 using iplug::igraphics::IRECT;
 
+namespace kestrovanmixer::editor
+{
+
 namespace
 {
 // 0 dB on the -30..+12 dB scale.
@@ -41,3 +44,5 @@ void DrawMeterBar(IGraphics& g, const IRECT& rect, float value, const IColor& we
   }
   g.FillRect(zeroLineColor, IRECT(rect.L - 3.f, zeroY - 1.f, rect.R + 3.f, zeroY + 1.f), blend);
 }
+
+} // namespace kestrovanmixer::editor

@@ -5,6 +5,9 @@
 
 using namespace iplug::igraphics;
 
+namespace kestrovanmixer::editor
+{
+
 GainMeterControl::GainMeterControl(const IRECT& bounds, const IColor& barColor)
     : IControl(bounds), mBarColor(barColor)
 {
@@ -17,3 +20,5 @@ void GainMeterControl::Draw(IGraphics& g)
   DrawMeterBar(g, mRECT.GetHPadded(-3.f), static_cast<float>(GetValue()), mWellColor, mFrameColor, mBarColor,
                mZeroLineColor, &mBlend);
 }
+
+} // namespace kestrovanmixer::editor

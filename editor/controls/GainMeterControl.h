@@ -4,6 +4,9 @@
 
 #include "framework/igraphics/IControl.h"
 
+namespace kestrovanmixer::editor
+{
+
 class GainMeterControl : public iplug::igraphics::IControl
 {
 public:
@@ -17,3 +20,5 @@ public:
   iplug::igraphics::IColor mBarColor;
   iplug::igraphics::IColor mZeroLineColor{255, 250, 250, 250};
 };
+
+} // namespace kestrovanmixer::editor

@@ -6,6 +6,9 @@
 
 using namespace iplug::igraphics;
 
+namespace kestrovanmixer::editor
+{
+
 namespace
 {
 constexpr int kCells = 4;
@@ -56,3 +59,5 @@ void GroupLettersControl::Draw(IGraphics& g)
     g.DrawText(mText, letter, cell, &mBlend);
   }
 }
+
+} // namespace kestrovanmixer::editor

@@ -4,6 +4,9 @@
 
 #include "framework/igraphics/IControl.h"
 
+namespace kestrovanmixer::editor
+{
+
 class GroupLettersControl : public iplug::igraphics::IControl
 {
 public:
@@ -25,3 +28,5 @@ public:
   float mCellWidth = 26.f;
   float mCellGap = 4.f;
 };
+
+} // namespace kestrovanmixer::editor

@@ -10,7 +10,7 @@
 
 using namespace iplug::igraphics;
 
-namespace kestrovanmixer::plugin
+namespace kestrovanmixer::editor
 {
 
 namespace
@@ -138,8 +138,8 @@ void GroupStripsControl::DrawStrip(IGraphics& g, const GroupStripMember& m, cons
   const float v = std::clamp((m.gainDb + 30.f) / 42.f, 0.f, 1.f);
   DrawMeterBar(g, IRECT(r.L + 24.f, r.T + 50.f, r.L + 50.f, r.B - 34.f), v, mWellColor, mFrameColor,
                lampColour, mZeroLineColor, &mBlend);
-  g.DrawText(mValueText, morvathine::controls::FormatSignedDb(m.gainDb, false).c_str(),
+  g.DrawText(mValueText, kestrovanmixer::editor::FormatSignedDb(m.gainDb, false).c_str(),
              IRECT(r.L, r.B - 26.f, r.R, r.B - 10.f), &mBlend);
 }
 
-} // namespace kestrovanmixer::plugin
+} // namespace kestrovanmixer::editor

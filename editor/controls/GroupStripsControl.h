@@ -10,8 +10,11 @@
 #include "framework/igraphics/IControl.h"
 #include "plugin/GroupStrips.h"
 
-namespace kestrovanmixer::plugin
+namespace kestrovanmixer::editor
 {
+
+using kestrovanmixer::plugin::GroupStripMember;
+using kestrovanmixer::plugin::StripColour;
 
 class GroupStripsControl : public iplug::igraphics::IControl
 {
@@ -59,4 +62,4 @@ private:
   void DrawStrip(iplug::igraphics::IGraphics& g, const GroupStripMember& m, const iplug::igraphics::IRECT& r);
 };
 
-} // namespace kestrovanmixer::plugin
+} // namespace kestrovanmixer::editor

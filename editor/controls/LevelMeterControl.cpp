@@ -9,7 +9,7 @@
 #include "framework/igraphics/TextUtils.h"
 #include "framework/iplug/IGEditorDelegate.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 using namespace iplug::igraphics;
@@ -252,4 +252,4 @@ void LevelMeterControl::OnTextEntryCompletion(const char* str, int)
   SetDirty(false);
 }
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

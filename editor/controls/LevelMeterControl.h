@@ -5,7 +5,7 @@
 
 #include "framework/igraphics/IVectorControls.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 // The message that carries the measured speech level in dB (one float; -200 when none).
@@ -74,4 +74,4 @@ private:
   float PositionOfDb(float db) const;
 };
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

@@ -4,6 +4,9 @@
 
 using namespace iplug::igraphics;
 
+namespace kestrovanmixer::editor
+{
+
 namespace
 {
 constexpr float kHaloWidth = 2.f;
@@ -21,3 +24,5 @@ void LightControl::Draw(IGraphics& g)
   if (lit) g.FillEllipse(mLitColor.WithAlpha(kLampHaloAlpha), mRECT.GetPadded(kHaloWidth), &mBlend);
   g.FillEllipse(lit ? mLitColor : mUnlitColor, mRECT, &mBlend);
 }
+
+} // namespace kestrovanmixer::editor

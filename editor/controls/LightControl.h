@@ -5,6 +5,9 @@
 
 #include "framework/igraphics/IControl.h"
 
+namespace kestrovanmixer::editor
+{
+
 // The alpha of a lit lamp's halo, here and on the group's strips.
 inline constexpr int kLampHaloAlpha = 60;
 
@@ -19,3 +22,5 @@ public:
   iplug::igraphics::IColor mLitColor;
   iplug::igraphics::IColor mUnlitColor{41, 250, 250, 250};
 };
+
+} // namespace kestrovanmixer::editor

@@ -4,7 +4,7 @@
 #include "framework/igraphics/IGraphics.h"
 #include "framework/iplug/IParam.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 using namespace iplug::igraphics;
@@ -98,4 +98,4 @@ void OutputKnobControl::OnTextEntryCompletion(const char* str, int)
   SetDirty(false);
 }
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

@@ -5,7 +5,7 @@
 
 #include "editor/controls/RingKnobControl.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 class OutputKnobControl : public RingKnobControl
@@ -32,4 +32,4 @@ public:
   bool mPressed = false;
 };
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

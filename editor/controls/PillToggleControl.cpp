@@ -4,6 +4,9 @@
 
 using namespace iplug::igraphics;
 
+namespace kestrovanmixer::editor
+{
+
 namespace
 {
 constexpr float kDotDiameter = 5.f;
@@ -45,3 +48,5 @@ void PillToggleControl::Draw(IGraphics& g)
   g.DrawText(mPillText, (on ? mOnText : mOffText).c_str(),
              IRECT(x0 + d, mRECT.T, mRECT.R - kInset * h, mRECT.B), &mBlend);
 }
+
+} // namespace kestrovanmixer::editor

@@ -7,6 +7,9 @@
 
 #include "framework/igraphics/IControl.h"
 
+namespace kestrovanmixer::editor
+{
+
 class PillToggleControl : public iplug::igraphics::IControl
 {
 public:
@@ -32,3 +35,5 @@ public:
   float mDotScale;
   bool mLitWhenOff;
 };
+
+} // namespace kestrovanmixer::editor

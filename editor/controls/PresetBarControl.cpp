@@ -6,7 +6,7 @@
 #include "framework/igraphics/IGraphics.h"
 #include "framework/igraphics/TextUtils.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 using iplug::igraphics::EAlign;
@@ -387,4 +387,4 @@ void PresetBarControl::Draw(IGraphics& g)
   if (mSettingsFunc) DrawMenuIcon(g, zones[kZoneSettings - 1], mHoverZone == kZoneSettings);
 }
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

@@ -13,7 +13,7 @@
 #include "framework/igraphics/IGraphicsStructs.h"
 #include "framework/igraphics/IPopupMenu.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 // Each member may be empty: an empty query answers empty or false, an empty command does nothing.
@@ -121,4 +121,4 @@ private:
   int mHoverZone = kZoneNone;
 };
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

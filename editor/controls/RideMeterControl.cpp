@@ -7,6 +7,9 @@
 
 using namespace iplug::igraphics;
 
+namespace kestrovanmixer::editor
+{
+
 RideMeterControl::RideMeterControl(const IRECT& bounds, const IColor& upColor, const IText& text)
     : IControl(bounds), mUpColor(upColor)
 {
@@ -33,3 +36,5 @@ void RideMeterControl::Draw(IGraphics& g)
   }
   g.FillRect(mCentreLineColor, IRECT(column.L - 2.f, mid - 0.5f, column.R + 2.f, mid + 0.5f), &mBlend);
 }
+
+} // namespace kestrovanmixer::editor

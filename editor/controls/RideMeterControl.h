@@ -5,6 +5,9 @@
 
 #include "framework/igraphics/IControl.h"
 
+namespace kestrovanmixer::editor
+{
+
 class RideMeterControl : public iplug::igraphics::IControl
 {
 public:
@@ -24,3 +27,5 @@ public:
   iplug::igraphics::IColor mDownColor{255, 240, 240, 240};
   iplug::igraphics::IColor mCentreLineColor{133, 250, 250, 250};
 };
+
+} // namespace kestrovanmixer::editor

@@ -2,7 +2,7 @@
 
 #include "editor/controls/BareStyle.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 using namespace iplug::igraphics;
@@ -36,4 +36,4 @@ void RingKnobControl::DrawIndicatorTrack(IGraphics& g, float angle, float cx, fl
   IVKnobControl::DrawIndicatorTrack(g, angle, cx, cy, radius);
 }
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

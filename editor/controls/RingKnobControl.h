@@ -4,7 +4,7 @@
 
 #include "framework/igraphics/IVectorControls.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 class RingKnobControl : public iplug::igraphics::IVKnobControl
@@ -29,4 +29,4 @@ protected:
                                              const iplug::igraphics::IColor& accent);
 };
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

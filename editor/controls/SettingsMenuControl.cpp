@@ -13,6 +13,9 @@ using iplug::igraphics::IRECT;
 using kestrovanmixer::plugin::kAccentColors;
 using kestrovanmixer::plugin::kAccentCount;
 
+namespace kestrovanmixer::editor
+{
+
 namespace
 {
 // Item positions in the menu: six colours, a separator, five sizes, a separator, then the update
@@ -72,3 +75,5 @@ void SettingsMenuControl::OnPopupMenuSelection(IPopupMenu* pSelectedMenu, int)
     if (mCallbacks.onUpdateItem) mCallbacks.onUpdateItem(i - kFirstUpdateItem);
   }
 }
+
+} // namespace kestrovanmixer::editor

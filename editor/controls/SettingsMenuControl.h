@@ -10,6 +10,9 @@
 #include "framework/igraphics/IGraphicsStructs.h"
 #include "framework/igraphics/IPopupMenu.h"
 
+namespace kestrovanmixer::editor
+{
+
 struct WindowScale
 {
   const char* name;
@@ -51,3 +54,5 @@ private:
   const char* mVersion;
   iplug::igraphics::IPopupMenu mMenu{"", 0, false};
 };
+
+} // namespace kestrovanmixer::editor

@@ -12,7 +12,7 @@
 #include "framework/igraphics/TextUtils.h"
 #include "framework/iplug/IGEditorDelegate.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 namespace
@@ -131,4 +131,4 @@ void PushValueToControl(iplug::igraphics::IControl& control, int paramIdx, doubl
   control.SetDirty(false);
 }
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

@@ -11,7 +11,7 @@ namespace iplug::igraphics
 class IControl;
 }
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 // Reads a typed number: blanks, an optional sign ("-", "+" or U+2212), digits with an optional "."
@@ -34,4 +34,4 @@ bool SetParamFromText(iplug::igraphics::IControl& control, int paramIdx, const c
 // Shows a parameter's normalised value on a control bound to it, without sending it anywhere.
 void PushValueToControl(iplug::igraphics::IControl& control, int paramIdx, double normalized);
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

@@ -6,7 +6,7 @@
 
 #include "framework/igraphics/IGraphics.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 using iplug::igraphics::ECursor;
@@ -142,4 +142,4 @@ void UpdatePillControl::OnUpdateItem(int item)
   SetDirty(false);
 }
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

@@ -13,7 +13,7 @@
 #include "framework/igraphics/IPopupMenu.h"
 #include "services/UpdateCheck.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 class UpdatePillControl : public iplug::igraphics::IControl
@@ -63,4 +63,4 @@ private:
   bool mHovered = false;
 };
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

@@ -7,7 +7,7 @@
 
 #include "framework/igraphics/IControl.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 class ValueTextControl : public iplug::igraphics::IControl
@@ -29,4 +29,4 @@ public:
   Formatter mFormatter;
 };
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

@@ -4,6 +4,9 @@
 
 using namespace iplug::igraphics;
 
+namespace kestrovanmixer::editor
+{
+
 namespace
 {
 // The knob's inset from the outline, and the gap between the two halves.
@@ -46,3 +49,5 @@ void ViewSwitchControl::Draw(IGraphics& g)
   g.DrawText(mText.WithFGColor(mRightSide ? mActiveLabelColor : mLabelColor), mRightLabel.c_str(), right,
              &mBlend);
 }
+
+} // namespace kestrovanmixer::editor

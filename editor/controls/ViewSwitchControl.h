@@ -8,6 +8,9 @@
 
 #include "framework/igraphics/IControl.h"
 
+namespace kestrovanmixer::editor
+{
+
 class ViewSwitchControl : public iplug::igraphics::IControl
 {
 public:
@@ -35,3 +38,5 @@ public:
   bool mRightSide;
   SideFunction mOnChange;
 };
+
+} // namespace kestrovanmixer::editor

@@ -9,7 +9,7 @@
 #include "framework/igraphics/TextUtils.h"
 #include "framework/iplug/IGEditorDelegate.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 using namespace iplug::igraphics;
@@ -212,4 +212,4 @@ void VoiceFloorHandle::ShowAutoFloor(float floorDb)
   mAutoShown = autoFloor;
 }
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

@@ -6,7 +6,7 @@
 
 #include "framework/igraphics/IControl.h"
 
-namespace morvathine::controls
+namespace kestrovanmixer::editor
 {
 
 class VoiceFloorHandle : public iplug::igraphics::IControl
@@ -67,4 +67,4 @@ private:
   void DrawText(iplug::igraphics::IGraphics& g, const char* text);
 };
 
-} // namespace morvathine::controls
+} // namespace kestrovanmixer::editor

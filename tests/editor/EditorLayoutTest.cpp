@@ -14,6 +14,9 @@
 #include "tools/host/AttributeList.h"
 #include "tools/host/Utf16.h"
 
+using namespace kestrovanmixer::editor;
+using namespace kestrovanmixer::plugin;
+
 namespace
 {
 

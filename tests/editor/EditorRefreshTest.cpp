@@ -12,6 +12,9 @@
 #include "framework/igraphics/HeadlessEditor.h"
 #include "tests/editor/MixerEditorFixture.h"
 
+using namespace kestrovanmixer::editor;
+using namespace kestrovanmixer::plugin;
+
 namespace
 {
 
@@ -109,7 +112,7 @@ TEST(EditorRefresh, MetersAndTextsFollowTheDisplayValues)
     EXPECT_NEAR(ui.GetControlWithTag(kCtrlTagGainMeter)->GetValue(), c.gain, 1e-6);
     EXPECT_EQ(ui.GetControlWithTag(kCtrlTagLeaderLight)->GetValue(), c.leader ? 1.0 : 0.0);
     EXPECT_EQ(
-        dynamic_cast<morvathine::controls::LevelMeterControl&>(*ui.GetControlWithTag(kCtrlTagInputMeter))
+        dynamic_cast<kestrovanmixer::editor::LevelMeterControl&>(*ui.GetControlWithTag(kCtrlTagInputMeter))
             .mMeasuredDb,
         c.measured);
     EXPECT_STREQ(dynamic_cast<ITextControl&>(*ui.GetControlWithTag(kCtrlTagGainText)).GetStr(), c.gainText);
@@ -121,7 +124,7 @@ TEST(EditorRefresh, AutomaticFloorIsTakenOnlyWhenItMovedVisibly)
   PlugPtr plug = MakePlugWithEditor();
   plug->GetParam(kParamAutoNoiseFloor)->Set(1.0);
   HeadlessEditor editor(*plug);
-  auto& handle = dynamic_cast<morvathine::controls::VoiceFloorHandle&>(
+  auto& handle = dynamic_cast<kestrovanmixer::editor::VoiceFloorHandle&>(
       *editor.UI().GetControlWithTag(kCtrlTagVoiceFloor));
   Inside(*plug).mDisplay.autoFloorDb = -50.f;
   plug->OnIdle();

@@ -5,7 +5,7 @@
 
 #include "framework/igraphics/HeadlessEditor.h"
 #include "tests/editor/MixerEditorFixture.h"
-#include "tests/editor/RenderReference.h"
+#include "tests/framework/RenderReference.h"
 
 namespace
 {
@@ -25,7 +25,7 @@ TEST(EditorRender, BothViewsMatchTheirReferences)
     plug->OnIdle();
     editor.Frame();
     EXPECT_TRUE(km_test::MatchesReference(editor.Snapshot(),
-                                          km_test::EditorTestSourceDir() / "reference" /
+                                          std::filesystem::path(__FILE__).parent_path() / "reference" /
                                               (meters ? "editor-meters.png" : "editor-controls.png")));
   }
 }

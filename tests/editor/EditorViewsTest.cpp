@@ -17,12 +17,13 @@
 #include "tests/editor/controls/DrawProbe.h"
 #include "tools/host/ComponentHandler.h"
 
+using namespace kestrovanmixer::editor;
+using namespace kestrovanmixer::plugin;
+
 namespace
 {
 
 using namespace iplug::igraphics;
-using kestrovanmixer::plugin::GroupStripsControl;
-using morvathine::controls::PresetBarControl;
 using Kind = kmhost::ComponentHandler::Kind;
 
 int CountInGroup(IGraphics& ui, const char* group, bool hidden)

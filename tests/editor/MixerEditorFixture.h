@@ -7,6 +7,6 @@
 inline PlugPtr MakePlugWithEditor()
 {
   PlugPtr plug = MakePlug();
-  AttachEditor(*plug);
+  kestrovanmixer::editor::AttachEditor(*plug);
   return plug;
 }

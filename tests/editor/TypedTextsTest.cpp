@@ -12,6 +12,9 @@
 #include "tests/editor/MixerEditorFixture.h"
 #include "tools/host/Utf16.h"
 
+using namespace kestrovanmixer::editor;
+using namespace kestrovanmixer::plugin;
+
 namespace
 {
 
@@ -26,7 +29,7 @@ TEST(Parameters, TypedAndHostTextsOfEveryHundredthEndOnTheSameStep)
   {
     iplug::igraphics::IControl* control = nullptr;
     editor.UI().ForControlWithParam(paramIdx, [&](iplug::igraphics::IControl& c) { control = &c; });
-    EXPECT_TRUE(morvathine::controls::SetParamFromText(*control, paramIdx, text.c_str()));
+    EXPECT_TRUE(kestrovanmixer::editor::SetParamFromText(*control, paramIdx, text.c_str()));
     return plug->GetParam(paramIdx)->Value();
   };
   const auto fromHost = [&](int paramIdx, const std::string& text)

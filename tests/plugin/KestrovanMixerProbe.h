@@ -4,6 +4,8 @@
 
 #include "plugin/KestrovanMixer.h"
 
+using kestrovanmixer::plugin::KestrovanMixer;
+
 class KestrovanMixerProbe
 {
 public:

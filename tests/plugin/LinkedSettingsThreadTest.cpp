@@ -13,6 +13,8 @@
 namespace
 {
 
+using kestrovanmixer::plugin::kParamRange;
+using kestrovanmixer::plugin::kParamRide;
 using kestrovanmixer::plugin::LinkedSettings;
 
 constexpr uint64_t kRounds = 20000;

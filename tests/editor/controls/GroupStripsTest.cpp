@@ -6,13 +6,14 @@
 #include "SmallControlsTestSupport.h"
 #include "editor/controls/GroupStripsControl.h"
 
+using namespace kestrovanmixer::editor;
+
 namespace km_controls_test
 {
 namespace
 {
 
 using kestrovanmixer::plugin::GroupStripMember;
-using kestrovanmixer::plugin::GroupStripsControl;
 using kestrovanmixer::plugin::StripColour;
 
 const IColor kStripAccent(255, 200, 80, 20);

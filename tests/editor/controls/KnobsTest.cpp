@@ -10,7 +10,7 @@ namespace controls_test
 {
 namespace
 {
-using namespace morvathine::controls;
+using namespace kestrovanmixer::editor;
 
 const IColor kPillColor(255, 30, 30, 30);
 

@@ -12,7 +12,7 @@ namespace controls_test
 {
 namespace
 {
-using namespace morvathine::controls;
+using namespace kestrovanmixer::editor;
 
 const IRECT kMeterRect(14, 150, 94, 295);
 const IRECT kWell(42, 150, 66, 270);

@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "editor/controls/PresetBarControl.h"
-#include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/controls/DrawProbe.h"
+#include "tests/framework/EditorTestSupport.h"
+
+using namespace kestrovanmixer::editor;
 
 namespace
 {
 
 using namespace iplug::igraphics;
-using morvathine::controls::PresetBarCallbacks;
-using morvathine::controls::PresetBarControl;
-using morvathine::controls::PresetBarStyle;
 
 // A preset store that records the commands it receives as "load A", "factory F", "save A", "delete A".
 struct FakeStore

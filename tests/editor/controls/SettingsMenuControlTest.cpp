@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "editor/controls/SettingsMenuControl.h"
-#include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/controls/DrawProbe.h"
+#include "tests/framework/EditorTestSupport.h"
+
+using namespace kestrovanmixer::editor;
 
 namespace
 {

@@ -12,6 +12,8 @@
 #include "editor/controls/RideMeterControl.h"
 #include "editor/controls/ViewSwitchControl.h"
 
+using namespace kestrovanmixer::editor;
+
 namespace km_controls_test
 {
 namespace

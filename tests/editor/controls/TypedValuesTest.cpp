@@ -13,7 +13,7 @@ namespace controls_test
 {
 namespace
 {
-using namespace morvathine::controls;
+using namespace kestrovanmixer::editor;
 
 TEST(TypedValues, ParseTypedNumberReadsLenientlyAndClamps)
 {

@@ -10,8 +10,10 @@
 
 #include "editor/controls/UpdatePillControl.h"
 #include "framework/igraphics/TextUtils.h"
-#include "tests/editor/EditorTestSupport.h"
 #include "tests/editor/controls/DrawProbe.h"
+#include "tests/framework/EditorTestSupport.h"
+
+using namespace kestrovanmixer::editor;
 
 namespace
 {
@@ -20,7 +22,6 @@ namespace fs = std::filesystem;
 using namespace iplug::igraphics;
 using kestrovanmixer::services::UpdateCheck;
 using kestrovanmixer::services::UpdateCheckConfig;
-using morvathine::controls::UpdatePillControl;
 
 const IColor kPill(255, 252, 120, 92);
 const IColor kHover(255, 253, 146, 124);

@@ -11,7 +11,7 @@ namespace controls_test
 {
 namespace
 {
-using namespace morvathine::controls;
+using namespace kestrovanmixer::editor;
 
 // The floor scale: 0 dB at the top of the well (y 150), -60 dB at its bottom (y 270).
 struct FloorHandle : EditorTest

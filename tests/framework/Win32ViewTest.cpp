@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/framework/EditorTestSupport.h"
 
 // After everything else: the Windows headers' macros (DrawText, MessageBox, ...) clash with names there.
 #include <windows.h>

@@ -24,7 +24,7 @@ namespace km_test
 using Image = iplug::igraphics::HeadlessEditor::Image;
 
 // The folder of this header in the source tree: references live under it.
-inline std::filesystem::path EditorTestSourceDir()
+inline std::filesystem::path FrameworkTestSourceDir()
 {
   return std::filesystem::path(__FILE__).parent_path();
 }

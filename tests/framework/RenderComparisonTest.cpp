@@ -63,7 +63,7 @@ TEST(RenderComparison, SceneMatchesItsReference)
   };
   HeadlessEditor ed(dlg);
   ed.Frame();
-  EXPECT_TRUE(MatchesReference(ed.Snapshot(), EditorTestSourceDir() / "reference/scene.png"));
+  EXPECT_TRUE(MatchesReference(ed.Snapshot(), FrameworkTestSourceDir() / "reference/scene.png"));
 }
 
 // The logo from the smallest to the largest draw scale: on Windows it is resampled from an image.
@@ -82,7 +82,7 @@ TEST(RenderComparison, LogoMatchesItsReferenceAtEveryScale)
     HeadlessEditor ed(dlg);
     ed.Frame();
     const std::string name = scale < 1.f ? "logo-half.png" : "logo-4.png";
-    EXPECT_TRUE(MatchesReference(ed.Snapshot(), EditorTestSourceDir() / "reference" / name));
+    EXPECT_TRUE(MatchesReference(ed.Snapshot(), FrameworkTestSourceDir() / "reference" / name));
   }
 }
 

@@ -60,7 +60,7 @@ TEST(LogoImage, IsTheSVGRenderedByLibrsvg)
 
   // Only librsvg's own changes may show: nearly exact.
   EXPECT_TRUE(MatchesReference(
-      image, EditorTestSourceDir() / "../../resources/kestrovan-mixer-lockup.svg.png", {0.5, 32, 0.001}));
+      image, FrameworkTestSourceDir() / "../../resources/kestrovan-mixer-lockup.svg.png", {0.5, 32, 0.001}));
 }
 
 } // namespace
