@@ -14,9 +14,6 @@ namespace
 using namespace Steinberg;
 using Kind = kmhost::ComponentHandler::Kind;
 
-constexpr Vst::ParamID kRange = 1;
-constexpr Vst::ParamID kRide = 5;
-
 // One block of silence through each instance in turn, as their audio threads would take turns.
 void ProcessRound(const std::vector<kmhost::Instance*>& instances)
 {

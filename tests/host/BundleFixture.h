@@ -11,6 +11,18 @@
 class BundleTest : public testing::Test
 {
 protected:
+  // Parameter IDs of the plug-in's table.
+  enum : Steinberg::Vst::ParamID
+  {
+    kBypass = 0,
+    kRange = 1,
+    kGroup = 2,
+    kRide = 5,
+    kTarget = 6,
+    kInput = 7,
+    kOutput = 9,
+  };
+
   void SetUp() override
   {
     std::string error;

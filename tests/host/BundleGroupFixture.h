@@ -34,18 +34,6 @@ protected:
   // The share of each of n members with equal scores: -10 log10(n).
   static constexpr double kHalfShareDb = -3.0103;
 
-  // Parameter IDs of the plug-in's table.
-  enum : Steinberg::Vst::ParamID
-  {
-    kBypass = 0,
-    kRange = 1,
-    kGroup = 2,
-    kRide = 5,
-    kTarget = 6,
-    kInput = 7,
-    kOutput = 9,
-  };
-
   // A started member in group 0..3 ("A" to "D").
   testsupport::HostMember& AddMember(int group, const kmhost::ReaperPlacement& reaper = {})
   {
