@@ -8,6 +8,8 @@
 #             (each runs its update worker, and its idle timer where no run loop is offered),
 #             members processing on threads of their own. A program that does carries it beside its
 #             other label: ThreadSanitizer runs these.
+#   waits     the program's tests mostly wait (on a silent server, an update worker's start delay):
+#             scripts/run-tests runs them beside the others instead of in a CPU's place.
 # CI's sanitizer passes run unit, host and editor under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and threads under ThreadSanitizer. Under Wine a whole program is one
 # test (see below).

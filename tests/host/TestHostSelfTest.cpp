@@ -24,6 +24,8 @@
 using namespace Steinberg;
 using namespace kmhost;
 
+class MediaTrack;
+
 namespace
 {
 
@@ -151,10 +153,11 @@ F Api(HostContext& context, std::string_view name)
   return reinterpret_cast<F>(context.getReaperApi(std::string(name).c_str()));
 }
 
-using GetStringFn = bool (*)(void*, const char*, char*, bool);
-using GetValueFn = double (*)(void*, const char*);
-using SetValueFn = bool (*)(void*, const char*, double);
-using GetSetFn = void* (*)(void*, const char*, void*);
+// REAPER's functions take its opaque track: they are called through pointers of their own types.
+using GetStringFn = bool (*)(MediaTrack*, const char*, char*, bool);
+using GetValueFn = double (*)(MediaTrack*, const char*);
+using SetValueFn = bool (*)(MediaTrack*, const char*, double);
+using GetSetFn = void* (*)(MediaTrack*, const char*, void*);
 using ColorFn = void (*)(int, int*, int*, int*);
 
 TEST(HostContext, PlainHostAnswersNoReaper)
@@ -214,8 +217,9 @@ TEST(FakeReaper, TrackFunctionsAnswerAndCountPerTrackAndKey)
   auto context = MakeHostObject<HostContext>("REAPER", reaper, &track);
   ASSERT_TRUE(QueryInterface<IReaperHostApplication>(context->Unknown()));
 
-  void* me = context->getReaperParent(1);
-  EXPECT_EQ(me, &track);
+  void* parent = context->getReaperParent(1);
+  EXPECT_EQ(parent, &track);
+  auto* me = static_cast<MediaTrack*>(parent);
   EXPECT_EQ(context->getReaperParent(2), nullptr);
   EXPECT_EQ(context->Calls().Count("getReaperParent", "1"), 1);
 
@@ -227,7 +231,7 @@ TEST(FakeReaper, TrackFunctionsAnswerAndCountPerTrackAndKey)
   ASSERT_TRUE(getValue && setValue && getString && getSet && color);
 
   EXPECT_EQ(getValue(me, "IP_TRACKNUMBER"), 1.0);
-  EXPECT_EQ(getValue(&other, "IP_TRACKNUMBER"), 2.0);
+  EXPECT_EQ(getValue(reinterpret_cast<MediaTrack*>(&other), "IP_TRACKNUMBER"), 2.0);
   const int custom = static_cast<int>(getValue(me, "I_CUSTOMCOLOR"));
   EXPECT_NE(custom & kCustomColorFlag, 0);
   int r = 0, g = 0, b = 0;
@@ -238,7 +242,7 @@ TEST(FakeReaper, TrackFunctionsAnswerAndCountPerTrackAndKey)
   EXPECT_EQ(getSet(me, "P_PROJECT", nullptr), reaper->DefaultProject());
   int project = 0;
   other.SetProject(&project);
-  EXPECT_EQ(getSet(&other, "P_PROJECT", nullptr), &project);
+  EXPECT_EQ(getSet(reinterpret_cast<MediaTrack*>(&other), "P_PROJECT", nullptr), &project);
 
   char name[512];
   std::memset(name, 'x', sizeof name);

@@ -1,6 +1,7 @@
 #include "tests/support/AllocationCounter.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -85,5 +86,69 @@ void operator delete(void* p, const std::nothrow_t&) noexcept
 void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
   std::free(p);
+}
+
+// The over-aligned forms (a type with alignas above the default, such as a cache-line-aligned
+// queue) are allocations too.
+namespace
+{
+// malloc'd with room to align and, just below the aligned block, the address to free: the same on
+// every system (Windows has no aligned_alloc).
+void* AlignedAllocation(std::size_t size, std::align_val_t alignment) noexcept
+{
+  const auto align = static_cast<std::uintptr_t>(alignment);
+  void* raw = std::malloc(size + align + sizeof(void*));
+  if (!raw) return nullptr;
+  const auto block = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + align - 1) & ~(align - 1);
+  reinterpret_cast<void**>(block)[-1] = raw;
+  return reinterpret_cast<void*>(block);
+}
+void AlignedFree(void* p) noexcept
+{
+  if (p) std::free(static_cast<void**>(p)[-1]);
+}
+} // namespace
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+  if (CountAndFail()) throw std::bad_alloc();
+  if (void* p = AlignedAllocation(size, alignment)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+  return operator new(size, alignment);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+  return CountAndFail() ? nullptr : AlignedAllocation(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
+{
+  return operator new(size, alignment, tag);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+  AlignedFree(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+  AlignedFree(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+  AlignedFree(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+  AlignedFree(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+  AlignedFree(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+  AlignedFree(p);
 }
 #pragma GCC diagnostic pop

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
+// REAPER's opaque track, as its C functions name it: the plug-in calls them through pointers of
+// exactly these types. Here a MediaTrack* is a ReaperTrack*.
+class MediaTrack;
+
 namespace kmhost
 {
 namespace
@@ -22,10 +26,15 @@ std::string_view KeyOf(const char* key)
   return key ? std::string_view(key) : std::string_view();
 }
 
+ReaperTrack* TrackOf(MediaTrack* track)
+{
+  return reinterpret_cast<ReaperTrack*>(track);
+}
+
 // The REAPER functions with their C signatures. A null track is counted on the FakeReaper and answered
 // with REAPER's "nothing" value.
 
-bool GetSetMediaTrackInfo_String(void* track, const char* key, char* buffer, bool set)
+bool GetSetMediaTrackInfo_String(MediaTrack* track, const char* key, char* buffer, bool set)
 {
   if (!track)
   {
@@ -33,10 +42,10 @@ bool GetSetMediaTrackInfo_String(void* track, const char* key, char* buffer, boo
       reaper->RecordTrackless(kGetSetMediaTrackInfo_String, KeyOf(key));
     return false;
   }
-  return static_cast<ReaperTrack*>(track)->GetSetInfoString(key, buffer, set);
+  return TrackOf(track)->GetSetInfoString(key, buffer, set);
 }
 
-double GetMediaTrackInfo_Value(void* track, const char* key)
+double GetMediaTrackInfo_Value(MediaTrack* track, const char* key)
 {
   if (!track)
   {
@@ -44,10 +53,10 @@ double GetMediaTrackInfo_Value(void* track, const char* key)
       reaper->RecordTrackless(kGetMediaTrackInfo_Value, KeyOf(key));
     return 0.0;
   }
-  return static_cast<ReaperTrack*>(track)->GetInfoValue(key);
+  return TrackOf(track)->GetInfoValue(key);
 }
 
-bool SetMediaTrackInfo_Value(void* track, const char* key, double value)
+bool SetMediaTrackInfo_Value(MediaTrack* track, const char* key, double value)
 {
   if (!track)
   {
@@ -55,10 +64,10 @@ bool SetMediaTrackInfo_Value(void* track, const char* key, double value)
       reaper->RecordTrackless(kSetMediaTrackInfo_Value, KeyOf(key));
     return false;
   }
-  return static_cast<ReaperTrack*>(track)->SetInfoValue(key, value);
+  return TrackOf(track)->SetInfoValue(key, value);
 }
 
-void* GetSetMediaTrackInfo(void* track, const char* key, void* value)
+void* GetSetMediaTrackInfo(MediaTrack* track, const char* key, void* value)
 {
   if (!track)
   {
@@ -66,7 +75,7 @@ void* GetSetMediaTrackInfo(void* track, const char* key, void* value)
       reaper->RecordTrackless(kGetSetMediaTrackInfo, KeyOf(key));
     return nullptr;
   }
-  return static_cast<ReaperTrack*>(track)->GetSetInfo(key, value);
+  return TrackOf(track)->GetSetInfo(key, value);
 }
 
 void ColorFromNative(int color, int* red, int* green, int* blue)
