@@ -1,8 +1,7 @@
 #pragma once
-// An editor delegate whose editor is drawn by this layer (IGraphics): the editor is made by
-// mMakeGraphicsFunc and its controls laid out by mLayoutFunc. For delegates of their own, such as
-// the graphics layer's tests; any other delegate's IGraphics editor is reached through GetGraphics.
-// User-interface thread.
+// A delegate whose editor is always this layer's IGraphics, made by mMakeGraphicsFunc and laid out
+// by mLayoutFunc, as the graphics layer's own tests use it. A delegate that only the core knows (a
+// plug-in) reaches the IGraphics its editor made through GetGraphics. User-interface thread.
 
 #include <functional>
 
@@ -25,6 +24,7 @@ public:
 
   explicit IGEditorDelegate(int nParams) : IEditorDelegate(nParams) {}
 
+  // The open editor as the IGraphics it is.
   igraphics::IGraphics* GetUI() const { return igraphics::GetGraphics(*this); }
   void LayoutUI(IEditorView& view) override;
 

@@ -53,6 +53,7 @@ enum EMsgBoxResult
 
 using IMsgBoxCompletionHandlerFunc = std::function<void(EMsgBoxResult)>;
 
+// Key presses are the core's, which the host's view forwards too.
 using iplug::EVirtualKey;
 using iplug::IKeyPress;
 
