@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/igraphics/IGEditorDelegate.h"
 #include "framework/igraphics/IGraphics.h"
 #include "plugin/EditorHooks.h"
 #include "plugin/PresetMessages.h"
@@ -39,13 +40,13 @@ inline iplug::igraphics::IText EntryStyle(float size)
 class EditorPresetMessages final : public plugin::PresetMessages
 {
 public:
-  explicit EditorPresetMessages(iplug::IGEditorDelegate& delegate) : mDelegate(delegate) {}
+  explicit EditorPresetMessages(iplug::IEditorDelegate& delegate) : mDelegate(delegate) {}
 
   void ShowMessage(const std::string& caption, const std::string& text) override;
   void AskYesNo(const std::string& caption, const std::string& text, std::function<void()> onYes) override;
 
 private:
-  iplug::IGEditorDelegate& mDelegate;
+  iplug::IEditorDelegate& mDelegate;
 };
 
 class MixerEditor final : public kestrovanmixer::plugin::EditorHooks
@@ -56,8 +57,8 @@ public:
   // A drawing context of the editor's logical size, at the draw scale that makes the stored window
   // size fit the screen scale last seen.
   iplug::igraphics::IGraphics* MakeGraphics() override;
-  // Builds every control of the editor.
-  void Layout(iplug::igraphics::IGraphics& graphics) override;
+  // Builds every control of the editor, on the graphics MakeGraphics made.
+  void Layout(iplug::IEditorView& view) override;
   void ShowMetersView(bool meters) override;
   void ShowTitle() override;
   void Refresh() override;

@@ -95,7 +95,7 @@ PresetBarCallbacks MakePresetBarCallbacks(KestrovanMixer& plug)
 // without one.
 void OnUpdatePillRectChanged(KestrovanMixer& plug, const IRECT& pillRect)
 {
-  IGraphics* graphics = plug.GetUI();
+  IGraphics* graphics = GetGraphics(plug);
   IControl* title = graphics ? graphics->GetControlWithTag(kCtrlTagTitle) : nullptr;
   if (!title) return;
   const bool noPill = pillRect.L == 0.f && pillRect.T == 0.f && pillRect.R == 0.f && pillRect.B == 0.f;
@@ -124,14 +124,16 @@ IGraphics* MixerEditor::MakeGraphics()
   return new IGraphics(mPlug, kEditorWidth, kEditorHeight, 60, scale);
 }
 
-void MixerEditor::Layout(IGraphics& graphics)
+void MixerEditor::Layout(iplug::IEditorView& view)
 {
+  IGraphics& graphics = static_cast<IGraphics&>(view);
   KestrovanMixer& plug = mPlug;
   graphics.LoadFont(kRegularFont, "Roboto-Regular.ttf");
   graphics.LoadFont(kBoldFont, "RobotoCondensed-Bold.ttf");
   graphics.SetLayoutOnResize(false);
   // Every control takes the accent now; a new accent rebuilds the editor.
-  const IColor accent = plug.GetAccentColor(255);
+  const AccentArgb argb = plug.GetAccentColor(255);
+  const IColor accent(argb.alpha, argb.red, argb.green, argb.blue);
 
   graphics.AttachPanelBackground(IPattern(IColor(255, 10, 10, 10)));
   graphics.EnableMouseOver(true);
@@ -184,14 +186,14 @@ void MixerEditor::Layout(IGraphics& graphics)
 
 void EditorPresetMessages::ShowMessage(const std::string& caption, const std::string& text)
 {
-  if (IGraphics* graphics = mDelegate.GetUI())
+  if (IGraphics* graphics = GetGraphics(mDelegate))
     graphics->ShowMessageBox(text.c_str(), caption.c_str(), kMB_OK);
 }
 
 void EditorPresetMessages::AskYesNo(const std::string& caption, const std::string& text,
                                     std::function<void()> onYes)
 {
-  if (IGraphics* graphics = mDelegate.GetUI())
+  if (IGraphics* graphics = GetGraphics(mDelegate))
     graphics->ShowMessageBox(text.c_str(), caption.c_str(), kMB_YESNO,
                              [onYes = std::move(onYes)](EMsgBoxResult answer)
                              {

@@ -18,7 +18,7 @@
 #include "editor/controls/ValueTextControl.h"
 #include "editor/controls/VoiceFloorHandle.h"
 #include "framework/igraphics/IGraphics.h"
-#include "framework/igraphics/TextUtils.h"
+#include "framework/iplug/TextUtils.h"
 #include "plugin/KestrovanMixer.h"
 
 using namespace iplug;
@@ -151,7 +151,7 @@ void MixerEditor::LayoutMixerViews(IGraphics& graphics, const IColor& accent, fl
 
 void MixerEditor::ShowMetersView(bool meters)
 {
-  IGraphics* graphics = mPlug.GetUI();
+  IGraphics* graphics = GetGraphics(mPlug);
   if (!graphics) return;
   graphics->ForControlInGroup(kControlsGroup, [meters](IControl& control) { control.Hide(meters); });
   graphics->ForControlInGroup(kMetersGroup, [meters](IControl& control) { control.Hide(!meters); });

@@ -37,7 +37,7 @@ ITextControl* TextWithTag(IGraphics& graphics, int tag)
 
 void MixerEditor::ShowTitle()
 {
-  IGraphics* graphics = mPlug.GetUI();
+  IGraphics* graphics = GetGraphics(mPlug);
   if (!graphics) return;
   if (ITextControl* title = TextWithTag(*graphics, kCtrlTagTitle))
     title->SetStr(mPlug.TrackLabel().GetLength() > 0 ? mPlug.TrackLabel().Get() : kProductTitle);
@@ -45,7 +45,7 @@ void MixerEditor::ShowTitle()
 
 void MixerEditor::ShowStatusLine()
 {
-  IGraphics* graphics = mPlug.GetUI();
+  IGraphics* graphics = GetGraphics(mPlug);
   if (!graphics) return;
   const std::string status = std::string("Kestrovan-mixer ") + kestrovanmixer::plugin::kVersion +
                              " \xC2\xB7 " + std::to_string(mPlug.GetLatency()) + " samples latency";
@@ -59,7 +59,7 @@ void MixerEditor::ShowStatusLine()
 
 void MixerEditor::Refresh()
 {
-  IGraphics* graphics = mPlug.GetUI();
+  IGraphics* graphics = GetGraphics(mPlug);
   if (!graphics) return;
 
   mPlug.TransmitInputMeter();

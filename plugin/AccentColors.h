@@ -13,6 +13,13 @@ struct AccentColor
   int red, green, blue;
 };
 
+// An accent colour as the editor draws it: opacity, red, green and blue, each 0 to 255.
+struct AccentArgb
+{
+  int alpha, red, green, blue;
+  bool operator==(const AccentArgb&) const = default;
+};
+
 inline constexpr AccentColor kAccentColors[] = {
     {"Green", 21, 232, 121}, {"Red", 233, 21, 90},    {"Orange", 255, 122, 0},
     {"Blue", 0, 184, 255},   {"Purple", 134, 0, 255}, {"DAW color", 21, 232, 121},

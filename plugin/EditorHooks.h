@@ -5,9 +5,9 @@
 
 #include "plugin/PresetMessages.h"
 
-namespace iplug::igraphics
+namespace iplug
 {
-class IGraphics;
+class IEditorView;
 }
 
 namespace kestrovanmixer::plugin
@@ -18,9 +18,9 @@ class EditorHooks
 public:
   virtual ~EditorHooks() = default;
 
-  // Layout: a new drawing context, then every control of the editor (again after an accent change).
-  virtual iplug::igraphics::IGraphics* MakeGraphics() = 0;
-  virtual void Layout(iplug::igraphics::IGraphics& graphics) = 0;
+  // Layout: a new editor, then every control of the editor it made (again after an accent change).
+  virtual iplug::IEditorView* MakeGraphics() = 0;
+  virtual void Layout(iplug::IEditorView& view) = 0;
   // Shows the METERS view (true) or the CONTROLS view.
   virtual void ShowMetersView(bool meters) = 0;
 

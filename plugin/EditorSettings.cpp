@@ -4,12 +4,9 @@
 #include <cmath>
 #include <optional>
 
-#include "framework/igraphics/IGraphics.h"
 #include "plugin/AccentColors.h"
 #include "plugin/EditorSize.h"
 #include "plugin/KestrovanMixer.h"
-
-using iplug::igraphics::IColor;
 
 namespace kestrovanmixer::plugin
 {
@@ -17,10 +14,10 @@ namespace kestrovanmixer::plugin
 namespace
 {
 
-IColor AccentRow(int alpha, int index)
+AccentArgb AccentRow(int alpha, int index)
 {
   const AccentColor& row = kAccentColors[index];
-  return IColor(alpha, row.red, row.green, row.blue);
+  return {alpha, row.red, row.green, row.blue};
 }
 
 // Track colours are held to a luma of 47 to 200 (BT.709 weights), so that a near-black or a
@@ -32,7 +29,7 @@ int ScaledComponent(float component, float gain)
 }
 } // namespace
 
-IColor KestrovanMixer::GetAccentColor(int alpha) const
+AccentArgb KestrovanMixer::GetAccentColor(int alpha) const
 {
   const int index = mAccentIndex.load(std::memory_order_relaxed);
   if (index != kDawColorAccent) return AccentRow(alpha, AccentIndexInTable(index));
@@ -45,7 +42,7 @@ IColor KestrovanMixer::GetAccentColor(int alpha) const
   const float luma = 0.7152f * green + 0.2126f * red + 0.0722f * blue;
   if (luma < 1.f) return AccentRow(alpha, kDawColorAccent);
   const float gain = luma < 47.f ? 47.f / luma : luma > 200.f ? 200.f / luma : 1.f;
-  return IColor(alpha, ScaledComponent(red, gain), ScaledComponent(green, gain), ScaledComponent(blue, gain));
+  return {alpha, ScaledComponent(red, gain), ScaledComponent(green, gain), ScaledComponent(blue, gain)};
 }
 
 int KestrovanMixer::GetAccentIndex() const
@@ -61,7 +58,7 @@ void KestrovanMixer::SetAccentIndex(int index)
 
 float KestrovanMixer::GetWindowScale() const
 {
-  if (const iplug::igraphics::IGraphics* g = GetUI())
+  if (const iplug::IEditorView* g = GetUI())
     return static_cast<float>(static_cast<int>(static_cast<float>(g->Width()) * g->GetDrawScale())) /
            static_cast<float>(kEditorWidth);
   if (mEditorWidth > 0)
@@ -79,7 +76,7 @@ void KestrovanMixer::SetEditorScale(float scale)
   int width = static_cast<int>(lroundf(scale * static_cast<float>(kEditorWidth)));
   int height = static_cast<int>(lroundf(scale * static_cast<float>(kEditorHeight)));
   ConstrainEditorResize(width, height);
-  if (iplug::igraphics::IGraphics* g = GetUI())
+  if (iplug::IEditorView* g = GetUI())
     g->Resize(kEditorWidth, kEditorHeight, DrawScaleForWindow(width, height, 1.f), true);
 }
 

@@ -8,7 +8,6 @@
 
 #include "dsp/GroupTable.h"
 #include "dsp/TrackLabel.h"
-#include "framework/igraphics/IGraphics.h"
 #include "framework/vst3/IReaperHostApplication.h"
 #include "plugin/KestrovanMixer.h"
 
@@ -116,7 +115,7 @@ void KestrovanMixer::OnIdle()
 
   ApplyGroupSettings();
   PublishTrackLabel();
-  if (const igraphics::IGraphics* graphics = GetUI()) mScreenScale = graphics->GetPlatformWindowScale();
+  if (const IEditorView* view = GetUI()) mScreenScale = view->GetPlatformWindowScale();
 
   if (mAccentIndex.load() == kestrovanmixer::plugin::kDawColorAccent)
   {

@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/igraphics/IGraphics.h"
-#include "framework/igraphics/TextUtils.h"
 #include "framework/iplug/AppSupportPath.h"
+#include "framework/iplug/TextUtils.h"
 #include "framework/vst3/IReaperHostApplication.h"
 #include "plugin/EditorSize.h"
 #include "plugin/UpdateServices.h"
@@ -64,7 +63,7 @@ void OutputGainDisplayFunc(double value, WDL_String& text)
   else // "%+.1f dB", without the process locale's decimal separator
   {
     std::string shown = value > 0.0 ? "+" : "";
-    shown += iplug::igraphics::FormatFixed(value, 1);
+    shown += iplug::FormatFixed(value, 1);
     shown += " dB";
     text.Set(shown.c_str());
   }
@@ -128,15 +127,15 @@ bool KestrovanMixer::ConstrainEditorResize(int& width, int& height)
 
 void KestrovanMixer::OnParentWindowResize(int width, int height)
 {
-  igraphics::IGraphics* graphics = GetUI();
-  if (!graphics) return;
-  const float s = graphics->GetPlatformWindowScale();
+  IEditorView* view = GetUI();
+  if (!view) return;
+  const float s = view->GetPlatformWindowScale();
   mScreenScale = s;
   ConstrainEditorResize(width, height);
   const float scale = DrawScaleForWindow(width, height, s);
   // The host has already resized the window: only the drawing follows.
-  if (std::fabs(scale - graphics->GetDrawScale()) > 0.001f)
-    graphics->Resize(kEditorWidth, kEditorHeight, scale, false);
+  if (std::fabs(scale - view->GetDrawScale()) > 0.001f)
+    view->Resize(kEditorWidth, kEditorHeight, scale, false);
   mEditorWidth = width;
   mEditorHeight = height;
 }
@@ -145,7 +144,11 @@ void KestrovanMixer::SetEditorHooks(std::unique_ptr<kestrovanmixer::plugin::Edit
 {
   mEditorHooks = std::move(hooks);
   mMakeGraphicsFunc = [this] { return mEditorHooks->MakeGraphics(); };
-  mLayoutFunc = [this](igraphics::IGraphics* graphics) { mEditorHooks->Layout(*graphics); };
+}
+
+void KestrovanMixer::LayoutUI(IEditorView& view)
+{
+  if (mEditorHooks) mEditorHooks->Layout(view);
 }
 
 void KestrovanMixer::OnUIOpen()
@@ -172,13 +175,13 @@ void KestrovanMixer::SetMetersView(bool meters)
 
 void KestrovanMixer::RebuildEditor()
 {
-  igraphics::IGraphics* graphics = GetUI();
-  if (!graphics) return;
+  IEditorView* view = GetUI();
+  if (!view) return;
   // Ends any drag (closing its host edits), text entry or popup before the controls go.
-  graphics->RemoveAllControls();
-  mLayoutFunc(graphics);
+  view->RemoveAllControls();
+  LayoutUI(*view);
   SendCurrentParamValuesFromDelegate();
-  graphics->SetAllControlsDirty();
+  view->SetAllControlsDirty();
 }
 
 void KestrovanMixer::ShowTitle()

@@ -19,7 +19,6 @@
 #include "dsp/InputGainStage.h"
 #include "dsp/OutputGainStage.h"
 #include "dsp/OutputGuard.h"
-#include "framework/igraphics/IGraphicsStructs.h"
 #include "framework/iplug/ISender.h"
 #include "framework/vst3/IPlugVST3.h"
 #include "plugin/AccentColors.h"
@@ -77,7 +76,7 @@ public:
   // ---------------------------------------------------------------------------------------------
   // The accent colour the editor's layout starts from; "DAW color" follows the track's colour,
   // brightened or darkened into a readable range.
-  iplug::igraphics::IColor GetAccentColor(int alpha) const;
+  AccentArgb GetAccentColor(int alpha) const;
   int GetAccentIndex() const;
   // An index outside the table stores "Green"; a change has the next idle tick rebuild the editor.
   void SetAccentIndex(int index);
@@ -156,6 +155,8 @@ public:
   // ---------------------------------------------------------------------------------------------
   // Installs the editor: without hooks the instance opens none.
   void SetEditorHooks(std::unique_ptr<kestrovanmixer::plugin::EditorHooks> hooks);
+  // The hooks' layout of the open editor.
+  void LayoutUI(iplug::IEditorView& view) override;
   // The host resized the window: the drawing is rescaled to fill it and the size stored.
   void OnParentWindowResize(int width, int height) override;
   // The preset commands speak through the editor's message boxes while it is open.

@@ -10,7 +10,6 @@
 #include <tuple>
 #include <utility>
 
-#include "framework/igraphics/IGraphics.h"
 #include "plugin/EditorSize.h"
 #include "plugin/KestrovanMixer.h"
 
@@ -32,10 +31,10 @@ bool KestrovanMixer::SerializeState(IByteChunk& chunk) const
   // size taken to window pixels and back could move by a pixel at every save and load.
   int32_t width = static_cast<int32_t>(lroundf(static_cast<float>(mEditorWidth) / mScreenScale));
   int32_t height = static_cast<int32_t>(lroundf(static_cast<float>(mEditorHeight) / mScreenScale));
-  if (const igraphics::IGraphics* graphics = GetUI())
+  if (const IEditorView* view = GetUI())
   {
-    width = static_cast<int32_t>(static_cast<float>(graphics->mWidth) * graphics->GetDrawScale());
-    height = static_cast<int32_t>(static_cast<float>(graphics->mHeight) * graphics->GetDrawScale());
+    width = static_cast<int32_t>(static_cast<float>(view->Width()) * view->GetDrawScale());
+    height = static_cast<int32_t>(static_cast<float>(view->Height()) * view->GetDrawScale());
   }
   else if (mChunkEditorWidth > 0 && mChunkEditorHeight > 0 &&
            ClosedEditorWindowSize(mChunkEditorWidth, mChunkEditorHeight) ==

@@ -6,13 +6,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/igraphics/TextUtils.h"
-#include "framework/iplug/IGEditorDelegate.h"
+#include "framework/iplug/IEditorDelegate.h"
+#include "framework/iplug/TextUtils.h"
 
 namespace kestrovanmixer::editor
 {
 
 using namespace iplug::igraphics;
+using iplug::FormatFixed;
+using iplug::ParseLeadingNumber;
 
 namespace
 {

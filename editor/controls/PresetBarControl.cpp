@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "framework/igraphics/IGraphics.h"
-#include "framework/igraphics/TextUtils.h"
+#include "framework/iplug/TextUtils.h"
 
 namespace kestrovanmixer::editor
 {
@@ -286,7 +286,7 @@ const std::string& PresetBarControl::FitName(const IText& text, const std::strin
   const IGraphics* g = GetUI();
   mFitResult = g ? g->FitText(text, name, width) : name;
   // A box too narrow even for "…" still shows that there is a name.
-  if (mFitResult.empty()) mFitResult = iplug::igraphics::kEllipsis;
+  if (mFitResult.empty()) mFitResult = iplug::kEllipsis;
   return mFitResult;
 }
 

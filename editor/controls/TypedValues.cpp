@@ -9,8 +9,8 @@
 
 #include "framework/igraphics/IControl.h"
 #include "framework/igraphics/IGraphics.h"
-#include "framework/igraphics/TextUtils.h"
-#include "framework/iplug/IGEditorDelegate.h"
+#include "framework/iplug/IEditorDelegate.h"
+#include "framework/iplug/TextUtils.h"
 
 namespace kestrovanmixer::editor
 {
@@ -103,12 +103,12 @@ std::string FormatSignedDb(double value, bool withSuffix)
 {
   const char* suffix = withSuffix ? " dB" : "";
   if (std::fabs(value) < 0.05) return std::string("0.0") + suffix;
-  return (value > 0.0 ? "+" : kMinusSign) + iplug::igraphics::FormatFixed(std::fabs(value), 1) + suffix;
+  return (value > 0.0 ? "+" : kMinusSign) + iplug::FormatFixed(std::fabs(value), 1) + suffix;
 }
 
 bool SetParamFromText(iplug::igraphics::IControl& control, int paramIdx, const char* text)
 {
-  iplug::IGEditorDelegate* delegate = control.GetDelegate();
+  iplug::IEditorDelegate* delegate = control.GetDelegate();
   if (paramIdx < 0 || !text || !delegate) return false;
   const iplug::IParam* param = delegate->GetParam(paramIdx);
   if (!param) return false;

@@ -6,13 +6,14 @@
 
 #include "editor/controls/TypedValues.h"
 #include "framework/igraphics/IGraphics.h"
-#include "framework/igraphics/TextUtils.h"
-#include "framework/iplug/IGEditorDelegate.h"
+#include "framework/iplug/IEditorDelegate.h"
+#include "framework/iplug/TextUtils.h"
 
 namespace kestrovanmixer::editor
 {
 
 using namespace iplug::igraphics;
+using iplug::FormatFixed;
 
 namespace
 {
@@ -113,7 +114,7 @@ void VoiceFloorHandle::DrawAutoFloor(IGraphics& g)
 
 void VoiceFloorHandle::SwitchAutoFloorOff()
 {
-  iplug::IGEditorDelegate* delegate = GetDelegate();
+  iplug::IEditorDelegate* delegate = GetDelegate();
   if (!delegate || !delegate->GetParam(mAutoParamIdx)) return;
   delegate->BeginInformHostOfParamChangeFromUI(mAutoParamIdx);
   delegate->SendParameterValueFromUI(mAutoParamIdx, 0.0);

@@ -8,8 +8,8 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
-#include "framework/igraphics/TextUtils.h"
-#include "framework/iplug/IGEditorDelegate.h"
+#include "framework/igraphics/IGEditorDelegate.h"
+#include "framework/iplug/TextUtils.h"
 
 namespace iplug
 {
@@ -34,9 +34,15 @@ IColor Unpremultiplied(const unsigned char* word)
 }
 } // namespace
 
-HeadlessEditor::HeadlessEditor(IGEditorDelegate& dlg, float screenScale) : mDelegate(dlg)
+HeadlessEditor::HeadlessEditor(IEditorDelegate& dlg, float screenScale) : mDelegate(dlg)
 {
-  if (!mDelegate.OpenHeadlessWindow(screenScale)) throw std::runtime_error("the editor did not open");
+  mDelegate.SetContentScale(screenScale);
+  const auto attachHeadless = [](IEditorView& view)
+  {
+    static_cast<IGraphics&>(view).AttachPlatform(std::make_unique<HeadlessPlatform>());
+    return true;
+  };
+  if (!mDelegate.OpenEditor(attachHeadless)) throw std::runtime_error("the editor did not open");
   UI().SetClock([this] { return mClock; });
 }
 
@@ -52,8 +58,9 @@ bool HeadlessEditor::IsOpen() const
 
 IGraphics& HeadlessEditor::UI() const
 {
-  if (!mDelegate.GetUI()) throw std::logic_error("the editor is closed");
-  return *mDelegate.GetUI();
+  IGraphics* graphics = GetGraphics(mDelegate);
+  if (!graphics) throw std::logic_error("the editor is closed");
+  return *graphics;
 }
 
 HeadlessPlatform& HeadlessEditor::Platform() const

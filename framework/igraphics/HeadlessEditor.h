@@ -12,7 +12,7 @@
 
 namespace iplug
 {
-class IGEditorDelegate;
+class IEditorDelegate;
 
 namespace igraphics
 {
@@ -20,8 +20,10 @@ namespace igraphics
 class HeadlessEditor
 {
 public:
-  // Opens the editor (mMakeGraphicsFunc, then mLayoutFunc) at the given platform window scale.
-  explicit HeadlessEditor(IGEditorDelegate& dlg, float screenScale = 1.f);
+  // Opens the delegate's editor, which its mMakeGraphicsFunc makes as an IGraphics, at the given
+  // platform window scale; the editor draws into its back buffer only and its dialogs are answered
+  // through HeadlessPlatform.
+  explicit HeadlessEditor(IEditorDelegate& dlg, float screenScale = 1.f);
   // Closes the editor if it is still open.
   ~HeadlessEditor();
   HeadlessEditor(const HeadlessEditor&) = delete;
@@ -83,7 +85,7 @@ public:
 private:
   float Scale() const;
 
-  IGEditorDelegate& mDelegate;
+  IEditorDelegate& mDelegate;
   double mClock = 1000.0;
 };
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "framework/igraphics/IGraphics.h"
-#include "framework/iplug/IGEditorDelegate.h"
+#include "framework/iplug/IEditorDelegate.h"
 
 namespace iplug
 {

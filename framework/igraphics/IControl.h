@@ -16,7 +16,7 @@
 namespace iplug
 {
 class IParam;
-class IGEditorDelegate;
+class IEditorDelegate;
 
 namespace igraphics
 {
@@ -50,7 +50,7 @@ public:
   virtual void OnMouseOver(float x, float y, const IMouseMod& mod);
   virtual void OnMouseOut();
 
-  // A message from the plug-in (IGEditorDelegate::SendControlMsgFromDelegate).
+  // A message from the plug-in (IEditorDelegate::SendControlMsgFromDelegate).
   virtual void OnMsgFromDelegate(int msgTag, int dataSize, const void* pData);
   // The answer to IGraphics::CreatePopupMenu: the menu that holds the chosen item, or null when the
   // menu was dismissed.
@@ -128,7 +128,7 @@ public:
 
   // Set while attached, null before.
   IGraphics* GetUI() const { return mGraphics; }
-  IGEditorDelegate* GetDelegate() const { return mDelegate; }
+  IEditorDelegate* GetDelegate() const { return mDelegate; }
 
   IRECT mRECT;
   IRECT mTargetRECT;
@@ -162,7 +162,7 @@ private:
   int mTag = kNoTag;
   std::string mGroup;
   IGraphics* mGraphics = nullptr;
-  IGEditorDelegate* mDelegate = nullptr;
+  IEditorDelegate* mDelegate = nullptr;
   // What the last frame painted for this control; a moved or hidden control repaints it.
   IRECT mLastDrawnRECT;
 };

@@ -7,7 +7,7 @@
 #include "framework/igraphics/IGraphicsPrivate.h"
 #include "framework/igraphics/IPlatformWindow.h"
 #include "framework/igraphics/TrueTypeFont.h"
-#include "framework/iplug/IGEditorDelegate.h"
+#include "framework/iplug/IEditorDelegate.h"
 #include "framework/platform/NativeWindow.h"
 
 namespace iplug
@@ -33,7 +33,7 @@ double SteadySeconds()
 }
 } // namespace
 
-IGraphics::IGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
+IGraphics::IGraphics(IEditorDelegate& dlg, int w, int h, int fps, float scale)
     : mWidth(std::max(1, w)), mHeight(std::max(1, h)),
       mDrawScale(std::isfinite(scale) ? std::clamp(scale, kMinDrawScale, kMaxDrawScale) : 1.f),
       mDelegate(dlg), mFPS(std::max(1, fps)), mBackEnd(DrawingBackEnd::Create()), mClock(SteadySeconds)
@@ -141,6 +141,22 @@ void IGraphics::SetAllControlsDirty()
     control->SetDirty(false);
 }
 
+void IGraphics::SetControlValueFromDelegate(int ctrlTag, double normalizedValue)
+{
+  if (IControl* control = GetControlWithTag(ctrlTag)) control->SetValueFromDelegate(normalizedValue);
+}
+
+void IGraphics::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* pData)
+{
+  if (IControl* control = GetControlWithTag(ctrlTag)) control->OnMsgFromDelegate(msgTag, dataSize, pData);
+}
+
+void IGraphics::SetParameterValueFromDelegate(int paramIdx, double normalizedValue)
+{
+  ForControlWithParam(paramIdx, [&](IControl& control)
+                      { control.SetValueFromDelegate(normalizedValue, control.LinkedToParam(paramIdx)); });
+}
+
 void IGraphics::EnableMouseOver(bool enable)
 {
   mMouseOverEnabled = enable;
@@ -206,7 +222,7 @@ void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize)
   if (mPlatform) mPlatform->SetSize(WindowWidth(), WindowHeight());
   RecreateBackBuffer();
   ForAllControls([](IControl& c) { c.OnRescale(); });
-  if (mLayoutOnResize && mDelegate.mLayoutFunc) mDelegate.mLayoutFunc(this);
+  if (mLayoutOnResize) mDelegate.LayoutUI(*this);
   // The pointer keeps its window position; its logical position follows the new scale.
   mFullRedraw = true;
 }
@@ -281,6 +297,11 @@ bool IGraphics::OpenURL(const char* url, const char*, const char*, const char*)
 }
 
 // --- Events ---------------------------------------------------------------------------------------
+
+int IGraphics::GetEventFd() const
+{
+  return mPlatform ? mPlatform->GetEventFd() : -1;
+}
 
 void IGraphics::OnPlatformEvents()
 {

@@ -21,10 +21,12 @@
 #include "framework/igraphics/IGraphicsStructs.h"
 #include "framework/igraphics/IPopupMenu.h"
 #include "framework/igraphics/ISVG.h"
+#include "framework/iplug/IEditorView.h"
+#include "framework/iplug/IKeyPress.h"
 
 namespace iplug
 {
-class IGEditorDelegate;
+class IEditorDelegate;
 
 namespace igraphics
 {
@@ -51,31 +53,9 @@ enum EMsgBoxResult
 
 using IMsgBoxCompletionHandlerFunc = std::function<void(EMsgBoxResult)>;
 
-// Keys the editor understands besides text.
-enum class EVirtualKey
-{
-  None,
-  Backspace,
-  Delete,
-  Enter,
-  Escape,
-  Tab,
-  Left,
-  Right,
-  Up,
-  Down,
-  Home,
-  End
-};
-
-// One key press: a virtual key, or text (one Unicode code point) when vk is None.
-struct IKeyPress
-{
-  EVirtualKey vk = EVirtualKey::None;
-  char32_t codepoint = 0;
-  bool shift = false;
-  bool control = false;
-};
+// Key presses are the core's, which the host's view forwards too.
+using iplug::EVirtualKey;
+using iplug::IKeyPress;
 
 // One drawing call as the recorder sees it, in logical units (see SetDrawRecorder).
 struct IDrawCall
@@ -88,16 +68,16 @@ struct IDrawCall
   std::string font; // of a text
 };
 
-class IGraphics
+class IGraphics final : public IEditorView
 {
 public:
   // The logical size, frames per second of the frame loop, and the initial draw scale.
-  IGraphics(IGEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.f);
-  ~IGraphics();
+  IGraphics(IEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.f);
+  ~IGraphics() override;
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
 
-  IGEditorDelegate* GetDelegate() const { return &mDelegate; }
+  IEditorDelegate* GetDelegate() const { return &mDelegate; }
 
   // --- Controls -------------------------------------------------------------------------------
   // Takes ownership. The control's bound values start at their parameters' present values.
@@ -108,7 +88,7 @@ public:
   // text entry cancelled and an open popup closed without answering; message boxes, which belong
   // to no control, stay. When this happens inside an event handler the controls are deleted once
   // the outermost handler returns, so no handler is left running on a deleted control.
-  void RemoveAllControls();
+  void RemoveAllControls() override;
   int NControls() const { return static_cast<int>(mControls.size()); }
   IControl* GetControl(int index) const;
   // The first control attached with the tag, or null.
@@ -117,8 +97,13 @@ public:
   void ForControlInGroup(const char* group, const std::function<void(IControl&)>& func);
   // Every control with a value slot bound to the parameter.
   void ForControlWithParam(int paramIdx, const std::function<void(IControl&)>& func);
-  void SetAllControlsDirty();
-  // When on, a resize runs the delegate's layout function again.
+  void SetAllControlsDirty() override;
+  // The delegate's values and messages: to the first control with the tag, or to every control
+  // bound to the parameter.
+  void SetControlValueFromDelegate(int ctrlTag, double normalizedValue) override;
+  void SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* pData) override;
+  void SetParameterValueFromDelegate(int paramIdx, double normalizedValue) override;
+  // When on, a resize runs the delegate's layout (LayoutUI) again.
   void SetLayoutOnResize(bool layoutOnResize) { mLayoutOnResize = layoutOnResize; }
   bool GetLayoutOnResize() const { return mLayoutOnResize; }
   void EnableMouseOver(bool enable);
@@ -126,21 +111,21 @@ public:
   bool TooltipsEnabled() const { return mTooltipsEnabled; }
 
   // --- Size and scale ----------------------------------------------------------------------------
-  int Width() const { return mWidth; }
-  int Height() const { return mHeight; }
-  float GetDrawScale() const { return mDrawScale; }
-  float GetPlatformWindowScale() const { return mScreenScale; }
+  int Width() const override { return mWidth; }
+  int Height() const override { return mHeight; }
+  float GetDrawScale() const override { return mDrawScale; }
+  float GetPlatformWindowScale() const override { return mScreenScale; }
   float GetTotalScale() const { return mDrawScale * mScreenScale; }
-  int FPS() const { return mFPS; }
+  int FPS() const override { return mFPS; }
   // The window's size in window pixels: the logical size times both scales, rounded.
-  int WindowWidth() const;
-  int WindowHeight() const;
+  int WindowWidth() const override;
+  int WindowHeight() const override;
   // Sets the logical size (passed through the delegate's ConstrainEditorResize) and the draw scale
   // (held to 0.5..4). The window follows; with needsPlatformResize the host is asked to resize its
   // frame too, and when it refuses, the previous size and scale stay. A drag in progress continues.
-  void Resize(int w, int h, float scale, bool needsPlatformResize = true);
+  void Resize(int w, int h, float scale, bool needsPlatformResize = true) override;
   // The platform's window scale (the host's content scale); the window follows, the host is asked.
-  void SetScreenScale(float scale);
+  void SetScreenScale(float scale) override;
 
   // Read-only outside this class: change them through Resize.
   int mWidth;
@@ -260,12 +245,12 @@ public:
 
   // --- Platform side -------------------------------------------------------------------------------
   // Opens the native window inside the parent; returns its handle, null on failure.
-  void* OpenWindow(void* pParent);
+  void* OpenWindow(void* pParent) override;
   void AttachPlatform(std::unique_ptr<IPlatformWindow> platform);
   IPlatformWindow* GetPlatform() const { return mPlatform.get(); }
   // Ends every gesture and dialog (unanswered) and removes the controls; the delegate then deletes this
   // object (at once when it returns true, else it deletes itself when the outermost handler returns).
-  bool Close();
+  bool Close() override;
 
   // Events from the platform, in window pixels.
   void OnPlatformMouseDown(float px, float py, const IMouseMod& mod);
@@ -275,11 +260,13 @@ public:
   void OnPlatformMouseWheel(float px, float py, const IMouseMod& mod, float d);
   void OnPlatformMouseLeave();
   // True when the key was used (by a text entry or a dialog).
-  bool OnPlatformKey(const IKeyPress& key);
-  // Handles the events waiting at the platform window.
-  void OnPlatformEvents();
+  bool OnPlatformKey(const IKeyPress& key) override;
+  // The platform window's event descriptor (-1 without a window), and the call that handles the
+  // events waiting there.
+  int GetEventFd() const override;
+  void OnPlatformEvents() override;
   // The frame tick: polls every control's IsDirty, draws what changed and shows it.
-  void OnPlatformFrame();
+  void OnPlatformFrame() override;
   // Draws everything again at the next frame.
   void InvalidateAll() { mFullRedraw = true; }
 
@@ -380,7 +367,7 @@ private:
   void DrawTextRun(const IText& text, const char* str, const IRECT& bounds, const IBlend* pBlend,
                    const IColor& color);
 
-  IGEditorDelegate& mDelegate;
+  IEditorDelegate& mDelegate;
   int mFPS;
   float mScreenScale = 1.f;
   bool mLayoutOnResize = false;

@@ -9,7 +9,7 @@
 #include "framework/igraphics/IGraphics.h"
 #include "framework/igraphics/IGraphicsPrivate.h"
 #include "framework/igraphics/IPlatformWindow.h"
-#include "framework/igraphics/TextUtils.h"
+#include "framework/iplug/TextUtils.h"
 
 namespace iplug
 {

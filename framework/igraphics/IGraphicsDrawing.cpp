@@ -9,8 +9,8 @@
 #include "framework/igraphics/EmbeddedResources.h"
 #include "framework/igraphics/IGraphics.h"
 #include "framework/igraphics/IGraphicsBackEnd.h"
-#include "framework/igraphics/TextUtils.h"
 #include "framework/igraphics/TrueTypeFont.h"
+#include "framework/iplug/TextUtils.h"
 
 namespace iplug
 {

@@ -1,5 +1,7 @@
 #include "framework/iplug/IEditorDelegate.h"
 
+#include <cmath>
+
 namespace iplug
 {
 
@@ -10,7 +12,10 @@ IEditorDelegate::IEditorDelegate(int nParams)
     mParams.push_back(std::make_unique<IParam>());
 }
 
-IEditorDelegate::~IEditorDelegate() = default;
+IEditorDelegate::~IEditorDelegate()
+{
+  CloseWindow();
+}
 
 IParam* IEditorDelegate::GetParam(int paramIdx)
 {
@@ -31,12 +36,23 @@ void IEditorDelegate::SendParameterValueFromUI(int paramIdx, double normalizedVa
   }
 }
 
-void IEditorDelegate::SendControlValueFromDelegate(int, double) {}
-
-void IEditorDelegate::SendControlMsgFromDelegate(int, int, int, const void*) {}
-
-void IEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double, bool)
+void IEditorDelegate::SendControlValueFromDelegate(int ctrlTag, double normalizedValue)
 {
+  if (mView) mView->SetControlValueFromDelegate(ctrlTag, normalizedValue);
+}
+
+void IEditorDelegate::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* pData)
+{
+  if (mView) mView->SendControlMsgFromDelegate(ctrlTag, msgTag, dataSize, pData);
+}
+
+void IEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized)
+{
+  if (mView)
+  {
+    const IParam* param = GetParam(paramIdx);
+    mView->SetParameterValueFromDelegate(paramIdx, param && !normalized ? param->ToNormalized(value) : value);
+  }
   OnParamChangeUI(paramIdx, kDelegate);
 }
 
@@ -64,12 +80,54 @@ void IEditorDelegate::OnParamReset(EParamSource source)
   }
 }
 
-void* IEditorDelegate::OpenWindow(void*)
+IEditorView* IEditorDelegate::OpenEditor(const std::function<bool(IEditorView&)>& attach)
 {
-  return nullptr;
+  CloseWindow();
+  if (!mMakeGraphicsFunc) return nullptr;
+  IEditorView* view = mMakeGraphicsFunc();
+  if (!view) return nullptr;
+  view->SetScreenScale(mContentScale);
+  if (!attach(*view))
+  {
+    delete view;
+    return nullptr;
+  }
+  mView = view;
+  LayoutUI(*view);
+  OnUIOpen();
+  return mView;
 }
 
-void IEditorDelegate::CloseWindow() {}
+void* IEditorDelegate::OpenWindow(void* pParent)
+{
+  void* handle = nullptr;
+  OpenEditor(
+      [&](IEditorView& view)
+      {
+        handle = view.OpenWindow(pParent);
+        return handle != nullptr;
+      });
+  return mView ? handle : nullptr;
+}
+
+void IEditorDelegate::SetContentScale(float screenScale)
+{
+  if (!(screenScale > 0.f) || !std::isfinite(screenScale)) return;
+  mContentScale = screenScale;
+  if (mView) mView->SetScreenScale(screenScale);
+}
+
+void IEditorDelegate::CloseWindow()
+{
+  IEditorView* view = mView;
+  if (!view) return;
+  OnUIClose();
+  // The editor counts as closed from here on, even while a handler still unwinds.
+  mView = nullptr;
+  if (view->Close()) delete view;
+}
+
+void IEditorDelegate::LayoutUI(IEditorView&) {}
 
 bool IEditorDelegate::ConstrainEditorResize(int&, int&)
 {

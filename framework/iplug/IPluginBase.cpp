@@ -7,7 +7,7 @@ namespace iplug
 {
 
 IPluginBase::IPluginBase(const Config& config)
-    : IGEditorDelegate(config.nParams), mPluginName(config.pluginName), mProductName(config.productName),
+    : IEditorDelegate(config.nParams), mPluginName(config.pluginName), mProductName(config.productName),
       mMfrName(config.mfrName), mVersion(config.vendorVersion), mUniqueID(config.uniqueID),
       mMfrID(config.mfrID), mStateChunks(config.plugDoesChunks), mHasUI(config.plugHasUI),
       mHostResize(config.plugHostResize), mMinWidth(config.plugMinWidth), mMaxWidth(config.plugMaxWidth),

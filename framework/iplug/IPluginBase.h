@@ -6,7 +6,7 @@
 
 #include "framework/iplug/Config.h"
 #include "framework/iplug/IByteChunk.h"
-#include "framework/iplug/IGEditorDelegate.h"
+#include "framework/iplug/IEditorDelegate.h"
 
 namespace iplug
 {
@@ -16,7 +16,7 @@ struct InstanceInfo
 {
 };
 
-class IPluginBase : public IGEditorDelegate
+class IPluginBase : public IEditorDelegate
 {
 public:
   explicit IPluginBase(const Config& config);

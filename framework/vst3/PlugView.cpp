@@ -1,11 +1,11 @@
 #include "framework/vst3/PlugView.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
-#include "framework/igraphics/IGraphics.h"
-#include "framework/igraphics/IPlatformWindow.h"
+#include "framework/iplug/IEditorView.h"
 #include "framework/vst3/IPlugVST3.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
@@ -37,9 +37,8 @@ enum VirtualKey : int16
 constexpr int16 kShiftModifier = 1 << 0;
 constexpr int16 kControlModifier = 1 << 3;
 
-igraphics::EVirtualKey TranslateVirtualKey(int16 keyCode)
+EVirtualKey TranslateVirtualKey(int16 keyCode)
 {
-  using igraphics::EVirtualKey;
   switch (keyCode)
   {
   case kKeyBack:
@@ -88,7 +87,7 @@ class HostLoop
 public:
   explicit HostLoop(IPlugVST3&) {}
   bool Connect(IPlugFrame*) { return true; }
-  void Start(igraphics::IGraphics&) {}
+  void Start(IEditorView&) {}
   void Stop() {}
 };
 #else
@@ -111,12 +110,11 @@ public:
     return true;
   }
 
-  void Start(igraphics::IGraphics& graphics)
+  void Start(IEditorView& view)
   {
-    const int fd = graphics.GetPlatform()->GetEventFd();
+    const int fd = view.GetEventFd();
     if (fd >= 0) mRunLoop->registerEventHandler(&mEvents, fd);
-    mRunLoop->registerTimer(&mFrameTimer,
-                            static_cast<Linux::TimerInterval>(1000 / std::max(1, graphics.FPS())));
+    mRunLoop->registerTimer(&mFrameTimer, static_cast<Linux::TimerInterval>(1000 / std::max(1, view.FPS())));
   }
 
   void Stop()
@@ -153,12 +151,12 @@ private:
 
   protected:
     template <typename Call>
-    void WithGraphics(Call call)
+    void WithEditor(Call call)
     {
       try
       {
         std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
-        if (igraphics::IGraphics* graphics = mPlug.GetUI()) call(*graphics);
+        if (IEditorView* view = mPlug.GetUI()) call(*view);
       }
       catch (...)
       {
@@ -175,7 +173,7 @@ private:
     using Handler::Handler;
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
     {
-      WithGraphics([](igraphics::IGraphics& graphics) { graphics.OnPlatformEvents(); });
+      WithEditor([](IEditorView& view) { view.OnPlatformEvents(); });
     }
   };
 
@@ -185,7 +183,7 @@ private:
     using Handler::Handler;
     void PLUGIN_API onTimer() override
     {
-      WithGraphics([](igraphics::IGraphics& graphics) { graphics.OnPlatformFrame(); });
+      WithEditor([](IEditorView& view) { view.OnPlatformFrame(); });
     }
   };
 
@@ -195,7 +193,7 @@ private:
 };
 #endif
 
-// The editor's view. Every callback that touches the plug-in or the graphics holds the plug-in's
+// The editor's view. Every callback that touches the plug-in or the editor holds the plug-in's
 // user-interface mutex, since on Linux the idle tick may run on a thread of its own. (The Windows
 // window's own messages need not: there the tick runs on the same thread.)
 class PlugView final : public IPlugView, public IPlugViewContentScaleSupport
@@ -289,15 +287,15 @@ public:
     try
     {
       std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
-      igraphics::IGraphics* graphics = mPlug.GetUI();
-      if (!graphics) return kResultFalse;
-      igraphics::IKeyPress press;
+      IEditorView* view = mPlug.GetUI();
+      if (!view) return kResultFalse;
+      IKeyPress press;
       press.vk = TranslateVirtualKey(keyCode);
-      press.codepoint = press.vk == igraphics::EVirtualKey::None ? static_cast<char32_t>(key) : 0;
+      press.codepoint = press.vk == EVirtualKey::None ? static_cast<char32_t>(key) : 0;
       press.shift = (modifiers & kShiftModifier) != 0;
       press.control = (modifiers & kControlModifier) != 0;
-      if (press.vk == igraphics::EVirtualKey::None && press.codepoint == 0) return kResultFalse;
-      return graphics->OnPlatformKey(press) ? kResultTrue : kResultFalse;
+      if (press.vk == EVirtualKey::None && press.codepoint == 0) return kResultFalse;
+      return view->OnPlatformKey(press) ? kResultTrue : kResultFalse;
     }
     KM_VIEW_GUARD(kInternalError)
   }
@@ -309,9 +307,9 @@ public:
     {
       if (!size) return kInvalidArgument;
       std::lock_guard<std::recursive_mutex> lock(mPlug.UIMutex());
-      const igraphics::IGraphics* graphics = mPlug.GetUI();
-      const int w = graphics ? graphics->WindowWidth() : mPlug.mEditorWidth;
-      const int h = graphics ? graphics->WindowHeight() : mPlug.mEditorHeight;
+      const IEditorView* view = mPlug.GetUI();
+      const int w = view ? view->WindowWidth() : mPlug.mEditorWidth;
+      const int h = view ? view->WindowHeight() : mPlug.mEditorHeight;
       *size = ViewRect(0, 0, w, h);
       return kResultOk;
     }

@@ -1,6 +1,6 @@
 #include "framework/vst3/Utf16.h"
 
-#include "framework/igraphics/TextUtils.h"
+#include "framework/iplug/TextUtils.h"
 
 #include <cstring>
 
@@ -79,7 +79,7 @@ std::string Utf16ToUtf8(const Steinberg::char16* text, int maxUnits)
       cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char16_t>(text[++i]) - 0xDC00);
     else if (cp >= 0xD800 && cp <= 0xDFFF)
       cp = 0xFFFD;
-    igraphics::AppendUtf8(out, cp);
+    AppendUtf8(out, cp);
   }
   return out;
 }

@@ -12,7 +12,7 @@
 #include "editor/controls/GroupStripsControl.h"
 #include "editor/controls/PresetBarControl.h"
 #include "framework/igraphics/HeadlessEditor.h"
-#include "framework/igraphics/TextUtils.h"
+#include "framework/iplug/TextUtils.h"
 #include "tests/editor/MixerEditorFixture.h"
 #include "tests/editor/controls/DrawProbe.h"
 #include "tools/host/ComponentHandler.h"
@@ -23,6 +23,7 @@ using namespace kestrovanmixer::plugin;
 namespace
 {
 
+using namespace iplug;
 using namespace iplug::igraphics;
 using Kind = kmhost::ComponentHandler::Kind;
 

@@ -7,8 +7,8 @@
 
 #include "framework/igraphics/HeadlessEditor.h"
 #include "framework/igraphics/IControl.h"
+#include "framework/igraphics/IGEditorDelegate.h"
 #include "framework/igraphics/IGraphics.h"
-#include "framework/iplug/IGEditorDelegate.h"
 
 namespace km_test
 {

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
-#include "framework/igraphics/TextUtils.h"
+#include "framework/iplug/TextUtils.h"
 
 namespace km_test
 {
 namespace
 {
+
+using namespace iplug;
 
 struct TextTest : ::testing::Test
 {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/igraphics/IControl.h"
+#include "framework/igraphics/IGEditorDelegate.h"
 #include "framework/igraphics/IGraphics.h"
 #include "framework/vst3/IPlugVST3.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -137,15 +138,17 @@ public:
       const float scale = std::min(mEditorWidth / 200.f, mEditorHeight / 100.f);
       return new IGraphics(*this, 200, 100, 60, scale > 0.f ? scale : 1.f);
     };
-    mLayoutFunc = [this](IGraphics* g)
-    {
-      g->AttachPanelBackground(IColor(255, 10, 10, 10));
-      g->AttachControl(new Toggle(IRECT(50, 25, 150, 75)));
-      g->AttachControl(new MenuButton(IRECT(0, 0, 40, 20), chosen));
-      g->AttachControl(new EntryButton(IRECT(160, 0, 200, 20), confirmed));
-    };
   }
   ~TestPlug() override { StopIdleTimer(); }
+
+  void LayoutUI(iplug::IEditorView& view) override
+  {
+    IGraphics& g = static_cast<IGraphics&>(view);
+    g.AttachPanelBackground(IColor(255, 10, 10, 10));
+    g.AttachControl(new Toggle(IRECT(50, 25, 150, 75)));
+    g.AttachControl(new MenuButton(IRECT(0, 0, 40, 20), chosen));
+    g.AttachControl(new EntryButton(IRECT(160, 0, 200, 20), confirmed));
+  }
 
   int chosen = -2;
   std::string confirmed;
@@ -427,7 +430,7 @@ TEST_F(X11ViewTest, PopupLeavesTheHostsLoopRunningUntilTheUserChooses)
 
   ClickAt(10, 10);
   loop.Pump(100);
-  ASSERT_TRUE(plug->GetUI()->IsModalOpen());
+  ASSERT_TRUE(GetGraphics(*plug)->IsModalOpen());
   // The menu waits for the user; the host's loop and its timers go on meanwhile.
   const int ticksBefore = hostTimer.ticks;
   loop.Pump(200);
@@ -438,7 +441,7 @@ TEST_F(X11ViewTest, PopupLeavesTheHostsLoopRunningUntilTheUserChooses)
   ClickAt(20, 20 + 4 + 20 + 10);
   loop.Pump(100);
   EXPECT_EQ(plug->chosen, 1);
-  EXPECT_FALSE(plug->GetUI()->IsModalOpen());
+  EXPECT_FALSE(GetGraphics(*plug)->IsModalOpen());
 
   // Escape, sent to the window, dismisses it.
   ClickAt(10, 10);
@@ -465,7 +468,7 @@ TEST_F(X11ViewTest, ResizeFromTheEditorAsksTheHostsFrame)
 {
   ASSERT_TRUE(Attach());
   loop.Pump(50);
-  plug->GetUI()->Resize(200, 100, 1.5f, true);
+  GetGraphics(*plug)->Resize(200, 100, 1.5f, true);
   EXPECT_EQ(frame->requests, (std::vector<std::pair<int, int>>{{300, 150}}));
   loop.Pump(100);
   XWindowAttributes attributes{};
@@ -501,7 +504,7 @@ TEST_F(X11ViewTest, ContentScaleSizesTheWindow)
   ASSERT_TRUE(Attach());
   loop.Pump(50);
   EXPECT_EQ(scaleSupport->setContentScaleFactor(2.f), kResultTrue);
-  EXPECT_FLOAT_EQ(plug->GetUI()->GetPlatformWindowScale(), 2.f);
+  EXPECT_FLOAT_EQ(GetGraphics(*plug)->GetPlatformWindowScale(), 2.f);
   EXPECT_EQ(frame->requests.back(), std::make_pair(400, 200));
   scaleSupport->release();
 }

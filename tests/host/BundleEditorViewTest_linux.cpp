@@ -89,26 +89,16 @@ protected:
     return static_cast<int>(colours.size());
   }
 
-  // Opens the view in a host window sized as a DAW sizes it before attaching, and waits until it has
-  // painted; null, with the failure reported, when it does not open.
   std::unique_ptr<kmhost::EditorView> OpenPainted(kmhost::Instance& instance)
   {
-    ReadSizeBeforeOpening(instance, sizeBeforeOpening);
-    if (HasFatalFailure()) return nullptr;
-    CreateParent(sizeBeforeOpening.getWidth(), sizeBeforeOpening.getHeight());
-    std::string error;
-    auto view = kmhost::EditorView::Open(instance, parent, error);
-    if (!view)
-    {
-      ADD_FAILURE() << error;
-      return nullptr;
-    }
-    // Painted: most of the window is the editor's, not the host's background.
-    const Window child = PluginWindow();
-    const int width = view->Size().getWidth(), height = view->Size().getHeight();
-    EXPECT_TRUE(view->PumpUntil([&] { return SampledColours(child, width, height) >= kPaintedColours; }))
-        << SampledColours(child, width, height) << " colours painted";
-    return view;
+    return editorview::OpenPainted(
+        instance, sizeBeforeOpening,
+        [this](int width, int height)
+        {
+          CreateParent(width, height);
+          return static_cast<uintptr_t>(parent);
+        },
+        [this](int width, int height) { return SampledColours(PluginWindow(), width, height); });
   }
 
   static std::unique_ptr<kmtest::Xvfb> xvfb;

@@ -2,6 +2,7 @@
 // What the editor-view tests of both systems check once the view is open in a host window.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +39,33 @@ inline void ReadSizeBeforeOpening(kmhost::Instance& instance, Steinberg::ViewRec
   ASSERT_EQ(probe->getSize(&size), kResultOk);
   ASSERT_GT(size.getWidth(), kBypassX);
   ASSERT_GT(size.getHeight(), kBypassY);
+}
+
+// Opens the view in a host window, made by createParent at the size a DAW reads before attaching
+// (sizeBeforeOpening), and waits until it has painted: until paintedColours, given the view's size,
+// finds enough colours in the plug-in's window. Null, with the failure reported, when it does not
+// open.
+inline std::unique_ptr<kmhost::EditorView>
+OpenPainted(kmhost::Instance& instance, Steinberg::ViewRect& sizeBeforeOpening,
+            const std::function<uintptr_t(int width, int height)>& createParent,
+            const std::function<int(int width, int height)>& paintedColours)
+{
+  ReadSizeBeforeOpening(instance, sizeBeforeOpening);
+  if (::testing::Test::HasFatalFailure()) return nullptr;
+  const uintptr_t parent = createParent(sizeBeforeOpening.getWidth(), sizeBeforeOpening.getHeight());
+  if (::testing::Test::HasFatalFailure()) return nullptr;
+  std::string error;
+  auto view = kmhost::EditorView::Open(instance, parent, error);
+  if (!view)
+  {
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+  // Painted: most of the window is the editor's, not the host's background.
+  const int width = view->Size().getWidth(), height = view->Size().getHeight();
+  EXPECT_TRUE(view->PumpUntil([&] { return paintedColours(width, height) >= kPaintedColours; }))
+      << paintedColours(width, height) << " colours painted";
+  return view;
 }
 
 // After one click on the Bypass pill: exactly one complete edit of the bypass, and no other.

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "framework/igraphics/HeadlessEditor.h"
 #include "plugin/PresetCommands.h"
 #include "services/Base64.h"
 #include "services/FileUtil.h"
@@ -242,14 +241,16 @@ TEST_F(Presets, AUserPresetBringsItsWindowSizeToTheOpenEditor)
 {
   GiveBareEditor(*plug);
   {
-    iplug::igraphics::HeadlessEditor open(*plug);
+    const BareEditor* open = OpenBareEditor(*plug);
+    ASSERT_NE(open, nullptr);
     plug->SetEditorScale(1.5f);
-    EXPECT_FLOAT_EQ(open.UI().GetDrawScale(), 1.5f);
+    EXPECT_FLOAT_EQ(open->GetDrawScale(), 1.5f);
     SavePresetAs(*plug, "Big");
     plug->SetEditorScale(1.f);
-    EXPECT_FLOAT_EQ(open.UI().GetDrawScale(), 1.f);
+    EXPECT_FLOAT_EQ(open->GetDrawScale(), 1.f);
     LoadUserPresetByName(*plug, "Big");
-    EXPECT_FLOAT_EQ(open.UI().GetDrawScale(), 1.5f);
+    EXPECT_FLOAT_EQ(open->GetDrawScale(), 1.5f);
+    plug->CloseWindow();
   }
   // With the editor closed nothing is resized; the state reader keeps the size for the next opening.
   plug->mEditorWidth = 542;

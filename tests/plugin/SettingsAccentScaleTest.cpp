@@ -5,7 +5,6 @@
 
 #include <optional>
 
-#include "framework/igraphics/IGraphics.h"
 #include "plugin/AccentColors.h"
 #include "tests/plugin/PluginFixture.h"
 #include "tools/host/AttributeList.h"
@@ -13,12 +12,11 @@
 namespace
 {
 
-using iplug::igraphics::IColor;
-using iplug::igraphics::IGraphics;
+using kestrovanmixer::plugin::AccentArgb;
 using kestrovanmixer::plugin::AccentColor;
 using kestrovanmixer::plugin::kAccentColors;
 
-const IColor kFallback(255, 21, 232, 121);
+const AccentArgb kFallback{255, 21, 232, 121};
 
 void SetChannelColour(KestrovanMixer& plug, uint32_t argb)
 {
@@ -34,9 +32,9 @@ TEST(AccentColour, FixedRowsAndIndicesOutsideTheTable)
   {
     Inside(*plug).mAccentIndex = i;
     const AccentColor& row = kAccentColors[i];
-    EXPECT_EQ(plug->GetAccentColor(255), IColor(255, row.red, row.green, row.blue)) << row.name;
+    EXPECT_EQ(plug->GetAccentColor(255), (AccentArgb{255, row.red, row.green, row.blue})) << row.name;
   }
-  EXPECT_EQ(plug->GetAccentColor(90), IColor(90, 134, 0, 255)) << "the caller's alpha";
+  EXPECT_EQ(plug->GetAccentColor(90), (AccentArgb{90, 134, 0, 255})) << "the caller's alpha";
   for (int index : {6, -1, 1000})
   {
     Inside(*plug).mAccentIndex = index;
@@ -68,13 +66,13 @@ TEST(AccentColour, DawColourHoldsTheHostColourInAReadableBrightness)
   struct Case
   {
     std::optional<uint32_t> channel;
-    IColor expected;
+    AccentArgb expected;
   };
   const Case cases[] = {
-      {0xFF0A0A0Au, IColor(255, 47, 47, 47)},  {0xFFFFFFFFu, IColor(255, 200, 200, 200)},
-      {0xFFC80000u, IColor(255, 221, 0, 0)},   {0xFF0000FFu, IColor(255, 0, 0, 255)},
-      {0xFF804020u, IColor(255, 128, 64, 32)}, {0xFF000000u, kFallback},
-      {0x00804020u, kFallback /* no alpha */}, {std::nullopt, kFallback},
+      {0xFF0A0A0Au, AccentArgb{255, 47, 47, 47}},  {0xFFFFFFFFu, AccentArgb{255, 200, 200, 200}},
+      {0xFFC80000u, AccentArgb{255, 221, 0, 0}},   {0xFF0000FFu, AccentArgb{255, 0, 0, 255}},
+      {0xFF804020u, AccentArgb{255, 128, 64, 32}}, {0xFF000000u, kFallback},
+      {0x00804020u, kFallback /* no alpha */},     {std::nullopt, kFallback},
   };
   for (const Case& c : cases)
   {
@@ -104,7 +102,7 @@ TEST(EditorScale, MenuScalesGoThroughTheSizeRules)
   };
   PlugPtr plug = MakePlug();
   GiveBareEditor(*plug);
-  IGraphics* ui = plug->OpenHeadlessWindow();
+  const BareEditor* ui = OpenBareEditor(*plug);
   ASSERT_NE(ui, nullptr);
   for (const Case& c : cases)
   {

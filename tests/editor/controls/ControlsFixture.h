@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "framework/igraphics/HeadlessEditor.h"
+#include "framework/igraphics/IGEditorDelegate.h"
 #include "framework/igraphics/IGraphics.h"
-#include "framework/igraphics/TextUtils.h"
-#include "framework/iplug/IGEditorDelegate.h"
+#include "framework/iplug/TextUtils.h"
 
 namespace controls_test
 {
+using namespace iplug;
 using namespace iplug::igraphics;
 
 enum

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "framework/igraphics/HeadlessEditor.h"
+#include "framework/igraphics/IGEditorDelegate.h"
 #include "framework/igraphics/IGraphics.h"
-#include "framework/igraphics/TextUtils.h"
-#include "framework/iplug/IGEditorDelegate.h"
+#include "framework/iplug/TextUtils.h"
 
 namespace km_controls_test
 {
+using namespace iplug;
 using namespace iplug::igraphics;
 
 inline constexpr int kParamBypass = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/controls/UpdatePillControl.h"
-#include "framework/igraphics/TextUtils.h"
+#include "framework/iplug/TextUtils.h"
 #include "tests/editor/controls/DrawProbe.h"
 #include "tests/framework/EditorTestSupport.h"
 
@@ -19,6 +19,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using namespace iplug;
 using namespace iplug::igraphics;
 using kestrovanmixer::services::UpdateCheck;
 using kestrovanmixer::services::UpdateCheckConfig;

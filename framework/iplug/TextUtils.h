@@ -1,14 +1,13 @@
 #pragma once
-// Text helpers of the editor: tolerant UTF-8 decoding and editing steps, and number texts that never
-// depend on the process locale (a host may set one whose decimal separator is a comma).
+// Text helpers of the plug-in and its editor: tolerant UTF-8 decoding and editing steps, and number
+// texts that never depend on the process locale (a host may set one whose decimal separator is a
+// comma).
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace iplug
-{
-namespace igraphics
 {
 
 // What stands for the end of a text shortened to fit (U+2026).
@@ -33,5 +32,4 @@ std::string FormatFixed(double value, int decimals);
 // after blanks; false when none. Trailing text is ignored.
 bool ParseLeadingNumber(const char* text, double& value);
 
-} // namespace igraphics
 } // namespace iplug

@@ -1,4 +1,4 @@
-#include "framework/igraphics/TextUtils.h"
+#include "framework/iplug/TextUtils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,8 +6,6 @@
 #include <cstring>
 
 namespace iplug
-{
-namespace igraphics
 {
 
 namespace
@@ -163,5 +161,4 @@ bool ParseLeadingNumber(const char* text, double& value)
   return true;
 }
 
-} // namespace igraphics
 } // namespace iplug
