@@ -7,9 +7,9 @@
 
 namespace fs = std::filesystem;
 using namespace kestrovanmixer::services;
-using morvathine::testing::ReadBytes;
-using morvathine::testing::TempFolder;
-using morvathine::testing::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::TempFolder;
+using testsupport::WriteBytes;
 
 namespace
 {

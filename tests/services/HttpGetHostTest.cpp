@@ -9,7 +9,7 @@
 
 using namespace kestrovanmixer::services;
 using kestrovanmixer::services::StopSignal;
-using morvathine::testing::LocalTestServer;
+using testsupport::LocalTestServer;
 
 namespace
 {

@@ -3,7 +3,8 @@
 #include "services/Base64.h"
 #include "services/FileUtil.h"
 
-#include "PresetTestFolder.h"
+#include "tests/services/PresetTestData.h"
+#include "tests/services/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ using kestrovanmixer::services::PresetEntry;
 using kestrovanmixer::services::ReadPresetFile;
 using presettest::kDescriptor;
 using presettest::PresetText;
-using presettest::TempFolder;
+using testsupport::TempFolder;
 
 const std::vector<std::uint8_t> kState{0x31, 0x53, 0x56, 0x51, 0x01}; // "MVNWUQE="
 

@@ -1,7 +1,8 @@
 #include "services/PresetFolder.h"
 
-#include "PresetTestFolder.h"
 #include "services/FileUtil.h"
+#include "tests/services/PresetTestData.h"
+#include "tests/services/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using kestrovanmixer::services::PresetSavePath;
 using kestrovanmixer::services::UserPresetFolder;
 using presettest::kDescriptor;
 using presettest::PresetText;
-using presettest::TempFolder;
+using testsupport::TempFolder;
 
 std::string FileNameFor(std::string_view name)
 {

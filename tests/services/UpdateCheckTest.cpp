@@ -16,9 +16,9 @@ using namespace kestrovanmixer::services;
 using kestrovanmixer::services::HttpResult;
 using kestrovanmixer::services::QuoteJsonString;
 using kestrovanmixer::services::StopSignal;
-using morvathine::testing::ReadBytes;
-using morvathine::testing::TempFolder;
-using morvathine::testing::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::TempFolder;
+using testsupport::WriteBytes;
 
 namespace
 {

@@ -11,9 +11,9 @@
 
 using namespace kestrovanmixer::services;
 using namespace std::chrono_literals;
-using morvathine::testing::LocalTestServer;
-using morvathine::testing::ReadBytes;
-using morvathine::testing::TempFolder;
+using testsupport::LocalTestServer;
+using testsupport::ReadBytes;
+using testsupport::TempFolder;
 
 // The product's path end to end: the real checker, worker and HTTP client, the feed address taken
 // from the environment, the local server over plain http, and the user's data folder in a

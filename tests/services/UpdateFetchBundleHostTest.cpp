@@ -30,7 +30,7 @@ class ReleaseDuringFetch : public testing::TestWithParam<std::tuple<const char*,
 TEST_P(ReleaseDuringFetch, ReturnsPromptly)
 {
   const auto [path, unload] = GetParam();
-  morvathine::testing::LocalTestServer server;
+  testsupport::LocalTestServer server;
   const testsupport::UserDataFolder userData(testsupport::UserDataFolder::UpdateChecks::On);
   const testsupport::ScopedEnv feed(kestrovanmixer::services::kUpdatesUrlVariable,
                                     server.Url("http", path).c_str());

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace morvathine::testing
+namespace testsupport
 {
 
 void LocalTestServer::IgnoreProxies()
@@ -42,4 +42,4 @@ LocalTestServer::Requests LocalTestServer::RequestsFor(const std::string& path) 
   return requests;
 }
 
-} // namespace morvathine::testing
+} // namespace testsupport

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace morvathine::testing
+namespace testsupport
 {
 
 class LocalTestServer
@@ -51,4 +51,4 @@ private:
   kestrovanmixer::services::JsonValue mPorts;
 };
 
-} // namespace morvathine::testing
+} // namespace testsupport

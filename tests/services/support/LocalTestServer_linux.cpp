@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace morvathine::testing
+namespace testsupport
 {
 
 namespace
@@ -96,4 +96,4 @@ kestrovanmixer::services::HttpResult LocalTestServer::GetTrusting(const std::str
                                                            mPorts.Find("ca")->stringValue, never);
 }
 
-} // namespace morvathine::testing
+} // namespace testsupport

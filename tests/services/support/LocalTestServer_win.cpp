@@ -14,7 +14,7 @@
 // to a file and ends when that file goes. Its authority goes into the user's root store: WinHTTP
 // trusts nothing else. Both need Wine; on Windows itself the test server does not start.
 
-namespace morvathine::testing
+namespace testsupport
 {
 
 namespace
@@ -141,4 +141,4 @@ kestrovanmixer::services::HttpResult LocalTestServer::GetTrusting(const std::str
   return kestrovanmixer::services::HttpGet(Url(listener, path), timeoutSeconds, never);
 }
 
-} // namespace morvathine::testing
+} // namespace testsupport

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace morvathine::testing
+namespace testsupport
 {
 
 TempFolder::TempFolder()
@@ -29,6 +29,14 @@ TempFolder::~TempFolder()
   std::filesystem::remove_all(mPath, ignored);
 }
 
+std::filesystem::path TempFolder::Write(const std::filesystem::path& fileName,
+                                        std::string_view contents) const
+{
+  const std::filesystem::path path = mPath / fileName;
+  WriteBytes(path, contents);
+  return path;
+}
+
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes)
 {
   std::filesystem::create_directories(file.parent_path());
@@ -43,4 +51,4 @@ std::string ReadBytes(const std::filesystem::path& file)
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-} // namespace morvathine::testing
+} // namespace testsupport

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace morvathine::testing
+namespace testsupport
 {
 
 class TempFolder
@@ -18,6 +18,8 @@ public:
 
   const std::filesystem::path& Path() const { return mPath; }
   std::filesystem::path operator/(std::string_view name) const { return mPath / name; }
+  // Writes a file of the folder (WriteBytes) and returns its path.
+  std::filesystem::path Write(const std::filesystem::path& fileName, std::string_view contents) const;
 
 private:
   std::filesystem::path mPath;
@@ -27,4 +29,4 @@ private:
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes);
 std::string ReadBytes(const std::filesystem::path& file);
 
-} // namespace morvathine::testing
+} // namespace testsupport
