@@ -310,7 +310,7 @@ void AutomixCore::ControlTick(GroupView& view) noexcept
   UpdateLevelGate(levels);
   UpdateBelowFloor(levels);
   PublishOwnState(levels, view);
-  SetGainRamp(settings.active ? ActiveTargetDb(view) : InactiveTargetDb());
+  SetGainRamp(settings.active ? ActiveTargetDb(view) : InactiveTargetDb(view));
 }
 
 AutomixCore::TickLevels AutomixCore::MeasureTickLevels() noexcept
@@ -408,11 +408,12 @@ float AutomixCore::ActiveTargetDb(GroupView& view) noexcept
   return WithRide(targetDb, leaderAndLoudest, range);
 }
 
-// While bypassed the instance takes no part in the group: no share, no lead, no ride, unity gain.
-// The timers, the slow floor and the leadership request stay as they are.
-float AutomixCore::InactiveTargetDb() noexcept
+// While bypassed the instance takes no part in the group: no share, no lead, no ride, unity gain; it
+// only keeps up with the settings the group agrees on. The timers, the slow floor and the leadership
+// request stay as they are.
+float AutomixCore::InactiveTargetDb(GroupView& view) noexcept
 {
-  share = GroupShareResult{};
+  share = AgreedSettings(view, slotIndex, ownState);
   leadHold = 0.0;
   UpdateRider(false, 0.0f, settings.target);
   rideShownDb = 0.0f;

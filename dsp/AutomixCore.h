@@ -124,7 +124,7 @@ private:
   void PublishOwnState(const TickLevels& levels, GroupView& view) noexcept;
   // The gain this tick aims at, in dB: from the group's share and the ride, or 0 while bypassed.
   float ActiveTargetDb(GroupView& view) noexcept;
-  float InactiveTargetDb() noexcept;
+  float InactiveTargetDb(GroupView& view) noexcept;
   void AdvanceSlowFloor() noexcept;
   void UpdateLeadHold(bool isLeader) noexcept;
   float ShareTargetDb(bool isLeader, float range) const noexcept;

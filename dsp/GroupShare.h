@@ -87,4 +87,8 @@ private:
   std::optional<float> ShareDb(const Counting& counting, float r, bool priorityOnly) const noexcept;
 };
 
+// The agreed settings alone, found as the share finds them: for a member that takes no part in the
+// share (its Bypass on) but still follows the group's settings. The other fields stay neutral.
+GroupShareResult AgreedSettings(GroupView& view, int ownSlot, const MemberState& own) noexcept;
+
 } // namespace kestrovanmixer::dsp

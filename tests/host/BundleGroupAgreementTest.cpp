@@ -32,6 +32,7 @@ constexpr double kAgreeSeconds = 0.1;
 struct Linked
 {
   double range, ride, target;
+  bool operator==(const Linked&) const = default;
 };
 
 class GroupAgreementTest : public GroupBundleTest
@@ -185,6 +186,130 @@ TEST_F(GroupAgreementTest, LoadedStatesOfEqualRevisionsAndALateMemberEndOnTheLow
   EXPECT_EQ(RangeEdits(b), std::vector<double>{first.range});
   EXPECT_EQ(RangeEdits(late), std::vector<double>{first.range});
   EXPECT_EQ(RangeEdits(talker), std::vector<double>{first.range});
+}
+
+// Members in blocks of 1024 frames, a host's usual buffer, whose host records every edit it is given
+// on its own copy of the parameter and sends it back to the plug-in in the next process call. The
+// host's idle timer fires every 20 ms of the run; the test acts between blocks, on the host's
+// user-interface thread, while the members go on with the next block.
+class EchoingHostTest : public GroupAgreementTest
+{
+protected:
+  static constexpr double kRunSeconds = 1.2;
+  static constexpr double kIdleSeconds = 0.02;
+
+  EchoingHostTest() { blockFrames = 1024; }
+
+  testsupport::HostMember& AddEchoingMember()
+  {
+    testsupport::HostMember& member = AddMember(0);
+    member.instance->Handler().EchoEdits(true);
+    Talk(member, kRunSeconds, 0.0, 0.0, 40 + static_cast<uint32_t>(members.size()));
+    return member;
+  }
+
+  double EndOfBlock(int b) const { return (b + 1) * blockFrames / kRate; }
+
+  // at(seconds) after each block, once the idle ticks due by the block's end have run.
+  template <typename At>
+  void RunActing(At at)
+  {
+    int ticks = 0;
+    Run(EveryBlock,
+        [&](int b)
+        {
+          for (; (ticks + 1) * kIdleSeconds <= EndOfBlock(b) + 1e-9; ++ticks)
+            host->Idle(1);
+          at(EndOfBlock(b));
+        });
+  }
+
+  // The host's perform edits of a parameter of a member, in plain values.
+  static std::vector<double> Performs(const testsupport::HostMember& member, Steinberg::Vst::ParamID id)
+  {
+    std::vector<double> values;
+    for (const auto& event : member.instance->Handler().Events())
+      if (event.kind == Kind::kPerform && event.id == id)
+        values.push_back(*member.instance->NormalizedToPlain(id, event.value));
+    return values;
+  }
+};
+
+// While one member is bypassed, by the host or by its own Bypass, another changes Ride, the bypassed
+// one changes Target, or both. When it runs again, no member loses an edit: the member that was away
+// takes the group's values of the settings it left alone, keeps its own change, and the group takes
+// that. Every member shows the end result within 100 ms of the return, each setting reaching each
+// member's host as one edit at most; under its own Bypass the member keeps following the group, and
+// its own change reaches the others within 100 ms as well.
+TEST_F(EchoingHostTest, ABypassedMembersReturnUndoesNoEdit)
+{
+  struct Case
+  {
+    const char* what;
+    Steinberg::Vst::ParamID bypass;
+    bool activeEdit, bypassedEdit;
+  };
+  const Case cases[] = {
+      {"host bypass, an edit of an active member", kHostBypass, true, false},
+      {"host bypass, an edit of the bypassed member", kHostBypass, false, true},
+      {"host bypass, both", kHostBypass, true, true},
+      {"own Bypass, an edit of an active member", kBypass, true, false},
+      {"own Bypass, an edit of the bypassed member", kBypass, false, true},
+      {"own Bypass, both", kBypass, true, true},
+  };
+  constexpr double kBypassAt = 0.2, kActiveEditAt = 0.4, kBypassedEditAt = 0.6, kReturnAt = 0.8;
+  constexpr double kWithin = 0.1;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    members.clear();
+    auto& a1 = AddEchoingMember();
+    auto& a2 = AddEchoingMember();
+    auto& a3 = AddEchoingMember();
+    for (const auto& member : members)
+      member.Set(kRide, 5.0);
+    const Linked before{10.0, 5.0, -20.0};
+    const Linked after{10.0, c.activeEdit ? 7.0 : 5.0, c.bypassedEdit ? -33.0 : -20.0};
+    const auto expectEveryone = [&](const Linked& expected, const char* when)
+    {
+      SCOPED_TRACE(when);
+      for (size_t m = 0; m < members.size(); ++m)
+      {
+        const Linked shown = Shown(members[m]);
+        EXPECT_EQ(shown.ride, expected.ride) << "member " << m;
+        EXPECT_EQ(shown.target, expected.target) << "member " << m;
+      }
+    };
+    std::vector<double> done;
+    const auto once = [&](double now, double at)
+    {
+      if (now < at || std::find(done.begin(), done.end(), at) != done.end()) return false;
+      done.push_back(at);
+      return true;
+    };
+    RunActing(
+        [&](double now)
+        {
+          if (once(now, kBypassAt)) a2.Set(c.bypass, 1.0);
+          if (c.activeEdit && once(now, kActiveEditAt)) a1.Set(kRide, 7.0);
+          if (c.bypass == kBypass && c.activeEdit && once(now, kActiveEditAt + kWithin))
+            expectEveryone({10.0, 7.0, -20.0}, "while bypassed, 100 ms after the other's edit");
+          if (c.bypassedEdit && once(now, kBypassedEditAt)) a2.Set(kTarget, -33.0);
+          if (c.bypass == kBypass && c.bypassedEdit && once(now, kBypassedEditAt + kWithin))
+            expectEveryone(after, "while bypassed, 100 ms after its own edit");
+          if (once(now, kReturnAt)) a2.Set(c.bypass, 0.0);
+          if (once(now, kReturnAt + kWithin)) expectEveryone(after, "100 ms after the return");
+        });
+    expectEveryone(after, "at the end");
+    EXPECT_NE(before, after);
+    // Each member's host heard each change once, or not at all when it was the member's own.
+    EXPECT_EQ(Performs(a1, kRide), std::vector<double>{});
+    EXPECT_EQ(Performs(a2, kRide), c.activeEdit ? std::vector<double>{7.0} : std::vector<double>{});
+    EXPECT_EQ(Performs(a3, kRide), c.activeEdit ? std::vector<double>{7.0} : std::vector<double>{});
+    EXPECT_EQ(Performs(a1, kTarget), c.bypassedEdit ? std::vector<double>{-33.0} : std::vector<double>{});
+    EXPECT_EQ(Performs(a2, kTarget), std::vector<double>{});
+    EXPECT_EQ(Performs(a3, kTarget), c.bypassedEdit ? std::vector<double>{-33.0} : std::vector<double>{});
+  }
 }
 
 } // namespace

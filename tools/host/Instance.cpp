@@ -265,6 +265,7 @@ tresult Instance::ProcessBlock(Sample* const* inputs, int inputChannels, Sample*
   data.numOutputs = 1;
   data.outputs = &out;
   outputChanges->Clear();
+  handler->TakeEchoes(*inputChanges);
   data.inputParameterChanges = inputChanges.get();
   data.outputParameterChanges = outputChanges.get();
   if (options.withContext)
