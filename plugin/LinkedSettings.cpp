@@ -11,6 +11,10 @@ namespace
 {
 // Idle ticks without a published block after which the member counts as paused: 200 ms.
 constexpr uint32_t kPausedAfterTicks = 10;
+// An agreement is taken over once this many blocks in a row found it. Changes that two members make at
+// once reach their blocks up to a block apart, and each other member reads each of them up to a block
+// later: what one of them alone gives stands for at most two blocks.
+constexpr uint32_t kBlocksToStand = 3;
 // Values within this of one another are the same setting: the parameters' steps are 0.1 dB.
 constexpr double kSameValue = 0.001;
 
@@ -77,8 +81,9 @@ std::optional<uint64_t> LinkedSettings::Raise(int paramIdx, double value) noexce
     raised = std::max(current, group.agreed.revision) + 1;
   } while (!mSettingsRevision.compare_exchange_weak(current, raised, std::memory_order_acq_rel,
                                                     std::memory_order_relaxed));
-  // The change's bit before the count: a block that has read the count finds the bits of every change
-  // it counts. The parameter's value was stored before this call.
+  // The value, then its bit, then the count: a block that has read the count finds the bits of every
+  // change it counts, and with each bit its value.
+  mEditValues[static_cast<size_t>(index)].store(static_cast<float>(value), std::memory_order_relaxed);
   mPendingEdits.fetch_or(1u << index, std::memory_order_release);
   mEditCount.fetch_add(1, std::memory_order_release);
   return raised;
@@ -89,25 +94,30 @@ void LinkedSettings::MarkPaused() noexcept
   mPaused.store(true, std::memory_order_release);
 }
 
-LinkedSettings::Settings LinkedSettings::TakeEdits(uint64_t edits, uint32_t pending,
-                                                   const Values& params) noexcept
+LinkedSettings::Settings LinkedSettings::TakeEdits() noexcept
 {
+  const uint64_t edits = mEditCount.load(std::memory_order_acquire);
+  const uint32_t pending = mPendingEdits.exchange(0, std::memory_order_acq_rel);
   if (pending != 0)
   {
     // The group's agreement with the local changes in place of the settings they changed, under a
     // revision past every one seen.
     Settings next = mLastAgreed;
     for (int i = 0; i < kCount; ++i)
-      if ((pending & (1u << i)) != 0) next.values[static_cast<size_t>(i)] = params[static_cast<size_t>(i)];
+      if ((pending & (1u << i)) != 0)
+        next.values[static_cast<size_t>(i)] =
+            mEditValues[static_cast<size_t>(i)].load(std::memory_order_relaxed);
     next.revision = std::max(
         {mSettingsRevision.load(std::memory_order_acquire), mLastAgreed.revision + 1, mOwn.revision + 1});
     RaiseAtLeast(mSettingsRevision, next.revision);
     mOwn = next;
   }
-  else if (mLastAgreed.revision >= mOwn.revision)
+  else if (mBlocksAlike >= kBlocksToStand && mLastAgreed.revision >= mOwn.revision)
   {
-    // Newer, or another member's at the same revision from a lower slot: the group's agreement counts
-    // the own settings, so it is never older than them.
+    // The group's agreement, once it stands: newer, or another member's at the same revision from a
+    // lower slot (it counts the own settings, so it is never older than them). A member that followed
+    // one of two changes meeting while it showed alone would carry it into the lowest-slot rule at
+    // that revision under its own slot, and could turn the group back to it.
     mOwn = mLastAgreed;
     RaiseAtLeast(mSettingsRevision, mOwn.revision);
   }
@@ -117,7 +127,7 @@ LinkedSettings::Settings LinkedSettings::TakeEdits(uint64_t edits, uint32_t pend
 
 void LinkedSettings::Publish(const Settings& agreed) noexcept
 {
-  mBlocksAlike = agreed == mLastPublished ? std::min(mBlocksAlike + 1, 2u) : 1u;
+  mBlocksAlike = agreed == mLastPublished ? std::min(mBlocksAlike + 1, kBlocksToStand) : 1u;
   mLastPublished = agreed;
   mLastAgreed = agreed;
   mPublishedOnce = true;
@@ -153,7 +163,7 @@ std::optional<LinkedSettings::Settings> LinkedSettings::Adopt() noexcept
   if (mTicksWithoutBlock >= kPausedAfterTicks) MarkPaused();
 
   Published seen;
-  if (!ReadPublished(seen) || seen.blocks < 2 || seen.agreed == mAdopted ||
+  if (!ReadPublished(seen) || seen.blocks < kBlocksToStand || seen.agreed == mAdopted ||
       seen.edits != mEditCount.load(std::memory_order_acquire))
     return std::nullopt;
 

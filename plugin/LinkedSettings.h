@@ -61,29 +61,26 @@ public:
   void MarkPaused() noexcept;
 
   // Audio thread, before each block the core runs (with the member's own Bypass on or off): what the
-  // member publishes in that block. `readParams()` gives the three parameters' present values; it is
-  // called after the pending changes are taken, whose values were stored before they were counted.
-  // After a pause, what the member saw of the group may be old: `readAgreement(own)` then reads the
-  // group's present agreement from the table, the own settings counting as the own slot's, before
-  // anything is published. A member's first block has seen nothing: its settings are its own, loaded
-  // or at their defaults, and go out under their own revision, so that members loaded together meet
-  // at one revision and the lowest slot wins wherever they start.
-  template <typename ReadParams, typename ReadAgreement>
-  Settings Prepare(ReadParams&& readParams, ReadAgreement&& readAgreement) noexcept
+  // member publishes in that block. After a pause, what the member saw of the group may be old:
+  // `readAgreement(own)` then reads the group's present agreement from the table, the own settings
+  // counting as the own slot's, before anything is published. A member's first block has seen
+  // nothing: its settings are its own, loaded or at their defaults, and go out under their own
+  // revision, so that members loaded together meet at one revision and the lowest slot wins wherever
+  // they start.
+  template <typename ReadAgreement>
+  Settings Prepare(ReadAgreement&& readAgreement) noexcept
   {
     if (mPaused.exchange(false, std::memory_order_acq_rel) && mPublishedOnce)
       mLastAgreed = readAgreement(mOwn);
-    const uint64_t edits = mEditCount.load(std::memory_order_acquire);
-    const uint32_t pending = mPendingEdits.exchange(0, std::memory_order_acq_rel);
-    return TakeEdits(edits, pending, pending != 0 ? readParams() : Values{});
+    return TakeEdits();
   }
   // Audio thread, after that block: the group's agreement as the core found it.
   void Publish(const Settings& agreed) noexcept;
 
   // User-interface thread, once per idle tick: the agreement to take over as host edits, or nothing.
-  // An agreement is taken over once, when two blocks in a row found it (changes of two members that
-  // meet, or a member's slot unreadable for a moment, show for a block; only what stands counts) and
-  // no local change is on its way into it.
+  // An agreement is taken over once, when three blocks in a row found it (of two changes made at once,
+  // the first may show alone for a block or two; only what stands counts) and no local change is on
+  // its way into it.
   std::optional<Settings> Adopt() noexcept;
 
 private:
@@ -97,7 +94,7 @@ private:
     uint64_t edits = 0;  // the local changes the block had taken in
     uint32_t blocks = 0; // the blocks in a row that found this agreement
   };
-  Settings TakeEdits(uint64_t edits, uint32_t pending, const Values& params) noexcept;
+  Settings TakeEdits() noexcept;
   void WritePublished(const Published& published) noexcept;
   bool ReadPublished(Published& out) const noexcept;
   bool TakenOverLately(int index, float value) const noexcept;
@@ -105,7 +102,10 @@ private:
 
   // The own revision: raised by local changes on any thread, and by the agreement it follows.
   std::atomic<uint64_t> mSettingsRevision{0};
-  // The local changes not yet published (one bit per setting) and a count of all of them.
+  // The local changes not yet published: their values, one bit per setting, and a count of all of
+  // them. The values are the changes' own: a parameter may since have been set to a value the member
+  // took over, which a host sent back late.
+  std::array<std::atomic<float>, kCount> mEditValues{};
   std::atomic<uint32_t> mPendingEdits{0};
   std::atomic<uint64_t> mEditCount{0};
   std::atomic<bool> mPaused{false};

@@ -62,12 +62,6 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
     settings.group = GetParam(kParamGroup)->Int();
     settings.projectKey = mProjectKey.load(std::memory_order_relaxed);
     const LinkedSettings::Settings linked = mLinkedSettings.Prepare(
-        [this]
-        {
-          return LinkedSettings::Values{static_cast<float>(GetParam(kParamRange)->Value()),
-                                        static_cast<float>(GetParam(kParamRide)->Value()),
-                                        static_cast<float>(GetParam(kParamTarget)->Value())};
-        },
         [&](const LinkedSettings::Settings& own)
         {
           // The group as the table holds it now, this member counting with what it last published.

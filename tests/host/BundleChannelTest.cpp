@@ -42,7 +42,7 @@ TEST_F(BundleTest, PlainHostGetsNoReaperCall)
 }
 
 // A change of Range on one member by host automation becomes one complete host edit at the other
-// member, once two of its blocks found it; a newer revision whose values the member already holds
+// member, once three of its blocks found it; a newer revision whose values the member already holds
 // sends none.
 TEST_F(BundleTest, NewerGroupSettingsArriveAsHostEditsOnlyWhenTheValuesDiffer)
 {
@@ -58,8 +58,9 @@ TEST_F(BundleTest, NewerGroupSettingsArriveAsHostEditsOnlyWhenTheValuesDiffer)
 
   changed->InputChanges().Add(kRange, 0, 0.5); // 15 dB
   ProcessRound(both);
+  ProcessRound(both);
   host->Idle(1);
-  EXPECT_TRUE(follower->Handler().Events().empty()) << "found by one block: not yet taken over";
+  EXPECT_TRUE(follower->Handler().Events().empty()) << "found by two blocks: not yet taken over";
   ProcessRound(both);
   EXPECT_TRUE(follower->Handler().Events().empty()) << "edits go out from the idle tick only";
   host->Idle(1);

@@ -165,7 +165,7 @@ TEST(HostIntegration, DawColourFromReaperElseAChannelColourWithAlpha)
   }
 }
 
-TEST(HostIntegration, TheGroupsAgreementIsTakenOverOnceTwoBlocksFoundIt)
+TEST(HostIntegration, TheGroupsAgreementIsTakenOverOnceThreeBlocksFoundIt)
 {
   using Settings = kestrovanmixer::plugin::LinkedSettings::Settings;
   struct Case
@@ -191,7 +191,8 @@ TEST(HostIntegration, TheGroupsAgreementIsTakenOverOnceTwoBlocksFoundIt)
     Inside(*hosted.plug).mSettingsRevision = 3;
     auto& linked = Inside(*hosted.plug).mLinkedSettings;
     linked.Publish(c.agreed);
-    hosted.plug->OnIdle(); // one block found it
+    linked.Publish(c.agreed);
+    hosted.plug->OnIdle(); // two blocks found it
     EXPECT_TRUE(handler->Events().empty());
     linked.Publish(c.agreed);
     hosted.plug->OnIdle(); // and the next one too
@@ -204,17 +205,18 @@ TEST(HostIntegration, TheGroupsAgreementIsTakenOverOnceTwoBlocksFoundIt)
     EXPECT_EQ(static_cast<int>(handler->Events().size()), c.edits);
   }
 
-  // Agreements that each stood for one block only (changes of two members meeting) and one that meets
+  // Agreements that each stood for two blocks only (changes of two members meeting) and one that meets
   // a local change on its way to the group are not taken over.
   HostedPlug hosted;
   auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
   hosted.plug->setComponentHandler(handler);
   auto& linked = Inside(*hosted.plug).mLinkedSettings;
   for (float range : {21.f, 9.f, 21.f, 9.f})
-  {
-    linked.Publish({1, {range, 0.f, -20.f}});
-    hosted.plug->OnIdle();
-  }
+    for (int block = 0; block < 2; ++block)
+    {
+      linked.Publish({1, {range, 0.f, -20.f}});
+      hosted.plug->OnIdle();
+    }
   EXPECT_TRUE(handler->Events().empty());
   hosted.plug->GetParam(kParamRide)->Set(4.0);
   hosted.plug->OnParamChange(kParamRide, iplug::kUI, -1);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -112,13 +113,7 @@ TEST(LinkedSettingsThreads, RaisesFromTwoThreadsAllCount)
   Overlapping({raiser(kParamRange), raiser(kParamRide)});
   EXPECT_EQ(notRising.load(), 0);
   // The next block publishes them all under the revision the last of them reached.
-  EXPECT_EQ(linked.Prepare(
-                      [] {
-                        return LinkedSettings::Values{30.f, 30.f, -20.f};
-                      },
-                      Alone)
-                .revision,
-            raises.load());
+  EXPECT_EQ(linked.Prepare(Alone).revision, raises.load());
 }
 
 // A reader never takes a torn agreement: every copy it finds is one the audio thread published whole.
@@ -146,10 +141,9 @@ TEST(LinkedSettingsThreads, TheAudioThreadNeverUndoesARaise)
   LinkedSettings linked;
   int raisesNotRising = 0;
   uint64_t lastRaised = 0;
-  const auto params = [] { return LinkedSettings::Values{20.f, 8.f, -30.f}; };
   Overlapping({[&](int i)
                {
-                 const LinkedSettings::Settings own = linked.Prepare(params, Alone);
+                 const LinkedSettings::Settings own = linked.Prepare(Alone);
                  // Now and then a block finds another member's newer change, which the next follows.
                  if (i % 64 == 0) linked.Publish(Derived(own.revision + 2));
                },
@@ -163,7 +157,7 @@ TEST(LinkedSettingsThreads, TheAudioThreadNeverUndoesARaise)
                  }
                }});
   EXPECT_EQ(raisesNotRising, 0);
-  EXPECT_GE(linked.Prepare(params, Alone).revision, lastRaised);
+  EXPECT_GE(linked.Prepare(Alone).revision, lastRaised);
 }
 
 // A member alone is its group: whatever the idle tick takes over is what the user last set. A change
@@ -171,30 +165,18 @@ TEST(LinkedSettingsThreads, TheAudioThreadNeverUndoesARaise)
 TEST(LinkedSettingsThreads, AMembersOwnChangesAreNeverTakenBack)
 {
   LinkedSettings linked;
-  std::array<std::atomic<float>, 3> params{LinkedSettings::kDefaults[0], LinkedSettings::kDefaults[1],
-                                           LinkedSettings::kDefaults[2]};
+  LinkedSettings::Values lastSet = LinkedSettings::kDefaults; // the user-interface thread's own record
   int takenBack = 0;
-  Overlapping({[&](int)
-               {
-                 const auto read = [&] {
-                   return LinkedSettings::Values{params[0].load(), params[1].load(), params[2].load()};
-                 };
-                 const auto own = linked.Prepare(read, Alone);
-                 linked.Publish(own);
-               },
+  Overlapping({[&](int) { linked.Publish(linked.Prepare(Alone)); },
                [&](int i)
                {
                  const int setting = i % 3;
                  if (i % 5 == 0)
                  {
-                   // The parameter first, then the change, as the framework does.
-                   params[static_cast<size_t>(setting)].store(ValueOf(setting, i));
+                   lastSet[static_cast<size_t>(setting)] = ValueOf(setting, i);
                    linked.Raise(kParams[setting], ValueOf(setting, i));
                  }
-                 if (const auto adopted = linked.Adopt())
-                   for (int s = 0; s < 3; ++s)
-                     takenBack +=
-                         adopted->values[static_cast<size_t>(s)] != params[static_cast<size_t>(s)].load();
+                 if (const auto adopted = linked.Adopt()) takenBack += adopted->values != lastSet;
                }});
   EXPECT_EQ(takenBack, 0);
 }

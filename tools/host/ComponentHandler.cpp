@@ -17,9 +17,14 @@ tresult PLUGIN_API ComponentHandler::beginEdit(ParamID id)
 tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue valueNormalized)
 {
   Record({Kind::kPerform, id, valueNormalized, 0});
+  QueueForProcessor(id, valueNormalized);
+  return kResultOk;
+}
+
+void ComponentHandler::QueueForProcessor(ParamID id, ParamValue valueNormalized)
+{
   const std::lock_guard lock(mutex);
   if (echo) echoes.push_back({Kind::kPerform, id, valueNormalized, 0});
-  return kResultOk;
 }
 
 void ComponentHandler::EchoEdits(bool on)

@@ -37,11 +37,14 @@ public:
   Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
 
-  // A host that keeps its own copy of each parameter sends the edits the plug-in performs back to it
-  // in the next process call, as changes of its own. Off until switched on.
+  // A host that keeps its own copy of each parameter sends every change of it to the processor in the
+  // next process call, in order: the edits the plug-in performs and the host's own changes. Off until
+  // switched on.
   void EchoEdits(bool on);
-  // Audio thread: moves the edits performed since the last call into `changes`, at the block's start;
-  // a later edit of the same parameter replaces an earlier one. Allocates nothing.
+  // The host's own change of a parameter, which goes to the processor when echoing.
+  void QueueForProcessor(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized);
+  // Audio thread: moves the changes queued since the last call into `changes`, at the block's start; a
+  // later change of the same parameter replaces an earlier one. Allocates nothing.
   void TakeEchoes(ParameterChanges& changes);
 
   std::vector<Event> Events() const;

@@ -361,7 +361,9 @@ std::optional<double> Instance::NormalizedToPlain(ParamID id, double normalized)
 
 tresult Instance::SetParamNormalized(ParamID id, double normalized)
 {
-  return controller ? controller->setParamNormalized(id, normalized) : kNoInterface;
+  if (!controller) return kNoInterface;
+  handler->QueueForProcessor(id, normalized);
+  return controller->setParamNormalized(id, normalized);
 }
 
 tresult Instance::SetChannelContext(const ChannelInfo& channel)
