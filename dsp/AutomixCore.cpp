@@ -189,6 +189,7 @@ void AutomixCore::Process(const double* const* in, double* const* out, int nChan
 {
   const int n = std::max(0, nChannels);
   int position = 0;
+  bool ticked = false;
   while (position < nFrames)
   {
     const int chunk = std::min(periodSamples - sampleCounter, nFrames - position);
@@ -204,6 +205,9 @@ void AutomixCore::Process(const double* const* in, double* const* out, int nChan
     {
       sampleCounter = 0;
       ControlTick(view);
+      if (!ticked || share.settingsRevision >= blockAgreement.revision)
+        blockAgreement = {share.settingsRevision, share.range, share.ride, share.target};
+      ticked = true;
     }
   }
 }
@@ -413,7 +417,12 @@ float AutomixCore::ActiveTargetDb(GroupView& view) noexcept
 // request stay as they are.
 float AutomixCore::InactiveTargetDb(GroupView& view) noexcept
 {
-  share = AgreedSettings(view, slotIndex, ownState);
+  share = GroupShareResult{};
+  const SettingsAgreement agreed = AgreedSettings(view, slotIndex, ownState);
+  share.range = agreed.range;
+  share.ride = agreed.ride;
+  share.target = agreed.target;
+  share.settingsRevision = agreed.revision;
   leadHold = 0.0;
   UpdateRider(false, 0.0f, settings.target);
   rideShownDb = 0.0f;

@@ -56,6 +56,10 @@ struct AutomixCore
   double tickEnergyCoef = 1.0;
   MemberState ownState;
   GroupShareResult share;
+  // The agreed settings of the newest revision that a control tick of the last Process call found
+  // (among equal revisions, the last tick's): a tick that could not read the slot holding them, its
+  // writer interrupted mid-write, does not turn the block's agreement back.
+  SettingsAgreement blockAgreement;
   int32_t slotIndex = 0;
   int32_t periodSamples = 48;
   int32_t sampleCounter = 0;

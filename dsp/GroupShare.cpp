@@ -133,7 +133,7 @@ void GroupShareScan::AddMember(int slot, const MemberState& m) noexcept
   Add(tally, *this, slot, m);
 }
 
-GroupShareResult AgreedSettings(GroupView& view, int ownSlot, const MemberState& own) noexcept
+SettingsAgreement AgreedSettings(GroupView& view, int ownSlot, const MemberState& own) noexcept
 {
   GroupShareResult result;
   StartFromOwnSettings(result, own);
@@ -143,7 +143,7 @@ GroupShareResult AgreedSettings(GroupView& view, int ownSlot, const MemberState&
       {
         if (SameGroup(m, own)) TakeNewerSettings(result, sourceSlot, ownSlot, slot, m);
       });
-  return result;
+  return {result.settingsRevision, result.range, result.ride, result.target};
 }
 
 // The median of the floor distances against the quiet limit, from how many lie below it: with an odd

@@ -72,8 +72,8 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
           ownState.ride = own.values[1];
           ownState.target = own.values[2];
           ownState.settingsRevision = own.revision;
-          const GroupShareResult group = AgreedSettings(mAudioGroupView, mGroupSlot, ownState);
-          return LinkedSettings::Settings{group.settingsRevision, {group.range, group.ride, group.target}};
+          const SettingsAgreement group = AgreedSettings(mAudioGroupView, mGroupSlot, ownState);
+          return LinkedSettings::Settings{group.revision, {group.range, group.ride, group.target}};
         });
     settings.settingsRevision = linked.revision;
     settings.range = linked.values[0];
@@ -87,8 +87,8 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
     mCore.Process(outputs, outputs, nOut, nFrames, mAudioGroupView);
     mCoreRanThisCall = true;
     mDisplay.ShowCore(mCore, active, mGroupSlot);
-    const GroupShareResult& share = mCore.share;
-    mLinkedSettings.Publish({share.settingsRevision, {share.range, share.ride, share.target}});
+    const SettingsAgreement& agreed = mCore.blockAgreement;
+    mLinkedSettings.Publish({agreed.revision, {agreed.range, agreed.ride, agreed.target}});
   }
   else if (!mPrefetchMode)
   {
