@@ -136,4 +136,10 @@ bool IParam::StringToValue(const char* text, double& value) const
   return true;
 }
 
+bool IParam::IsStorableValue(double value) const
+{
+  return std::isfinite(value) && value >= mMin && value <= mMax &&
+         (!GetStepped() || Constrain(value) == value);
+}
+
 } // namespace iplug
