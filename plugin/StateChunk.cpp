@@ -78,7 +78,8 @@ bool StartsWithRecordMagic(const IByteChunk& chunk, int startPos)
 
 int KestrovanMixer::UnserializeState(const IByteChunk& chunk, int startPos)
 {
-  // Data without the magic is the framework's plain list of parameter values.
+  // Data without the magic is the framework's plain list of parameter values, taken only when it is
+  // exactly one.
   if (!StartsWithRecordMagic(chunk, startPos)) return UnserializeParams(chunk, startPos);
   const std::optional<StateRecord> record = ReadStateRecord(chunk, startPos);
   if (!record) return -1;
