@@ -248,9 +248,8 @@ void KestrovanMixer::SaveUserPreset(const std::string& name, bool ask)
 
 void KestrovanMixer::DoSaveUserPreset(const std::string& name, bool ask)
 {
-  const size_t first = name.find_first_not_of(" \t");
-  if (first == std::string::npos) return;
-  const std::string trimmed = name.substr(first, name.find_last_not_of(" \t") - first + 1);
+  const std::string cleanName = kestrovanmixer::services::CleanPresetName(name);
+  if (cleanName.empty()) return;
 
   const std::optional<fs::path> folder = UserPresetFolderPath();
   if (!folder)
@@ -258,15 +257,21 @@ void KestrovanMixer::DoSaveUserPreset(const std::string& name, bool ask)
     ShowPresetMessage(kSaveCaption, kCouldNotSave + "the user data folder is not known");
     return;
   }
-  if (ask && PathIsTaken(kestrovanmixer::services::PresetSavePath(kPresetDescriptor, *folder, trimmed)))
+  if (ask)
   {
     // The save goes on from the answer, without asking again. With the editor closed there is nobody
-    // to ask, and nothing is replaced unasked.
-    if (mPresetMessages)
-      mPresetMessages->AskYesNo(kSaveCaption,
-                                "A preset named \"" + trimmed + "\" already exists. Replace it?",
-                                [this, trimmed] { SaveUserPreset(trimmed, false); });
-    return;
+    // to ask, and nothing is replaced unasked. With no file left for the name there is nothing to
+    // replace: the writer refuses the save.
+    const std::optional<fs::path> path =
+        kestrovanmixer::services::PresetSavePath(kPresetDescriptor, *folder, cleanName);
+    if (path && PathIsTaken(*path))
+    {
+      if (mPresetMessages)
+        mPresetMessages->AskYesNo(kSaveCaption,
+                                  "A preset named \"" + cleanName + "\" already exists. Replace it?",
+                                  [this, cleanName] { SaveUserPreset(cleanName, false); });
+      return;
+    }
   }
 
   // The new name and flags go first so that the state written carries them.
@@ -278,7 +283,7 @@ void KestrovanMixer::DoSaveUserPreset(const std::string& name, bool ask)
     previousFactory = mCurrentPresetIsFactory;
   }
   const bool wasModified = mPresetModified || mPresetModifiedCarried;
-  SetCurrentPreset(trimmed, false);
+  SetCurrentPreset(cleanName, false);
   RestartPresetTracking(false);
   // A failed save, an exception included, leaves the previous preset current as it was.
   const auto restorePrevious = [&]
@@ -294,7 +299,7 @@ void KestrovanMixer::DoSaveUserPreset(const std::string& name, bool ask)
     IByteChunk chunk;
     saved = SerializeState(chunk) &&
             kestrovanmixer::services::WritePresetFile(
-                kPresetDescriptor, *folder, trimmed,
+                kPresetDescriptor, *folder, cleanName,
                 std::span<const uint8_t>(chunk.GetData(), static_cast<size_t>(chunk.Size())), error);
   }
   catch (...)
@@ -388,25 +393,31 @@ void DeletePresetByName(KestrovanMixer& plug, const std::string& name)
 
 void SavePresetAs(KestrovanMixer& plug, const std::string& name)
 {
-  if (name == plug.CurrentPresetName() && !plug.IsCurrentPresetFactory())
+  // Compared and looked up as it will be kept.
+  const std::string cleanName = kestrovanmixer::services::CleanPresetName(name);
+  if (cleanName == plug.CurrentPresetName() && !plug.IsCurrentPresetFactory())
   {
-    plug.SaveUserPreset(name, false);
+    plug.SaveUserPreset(cleanName, false);
     return;
   }
   bool taken = false;
   try
   {
     if (const std::optional<fs::path> folder = UserPresetFolderPath())
-      taken = PathIsTaken(kestrovanmixer::services::PresetSavePath(kPresetDescriptor, *folder, name));
+    {
+      const std::optional<fs::path> path =
+          kestrovanmixer::services::PresetSavePath(kPresetDescriptor, *folder, cleanName);
+      taken = path && PathIsTaken(*path);
+    }
   }
   catch (const std::exception&)
   {
     // A name that gives no path: the save itself meets the same error and reports it.
   }
   if (taken)
-    plug.DeferPresetSave(name);
+    plug.DeferPresetSave(cleanName);
   else
-    plug.SaveUserPreset(name, false);
+    plug.SaveUserPreset(cleanName, false);
 }
 
 } // namespace kestrovanmixer::plugin

@@ -25,8 +25,8 @@ std::vector<std::string> ListUserPresetNames(const KestrovanMixer& plug);
 // Load or delete the first user preset of exactly this name; nothing when there is none.
 void LoadUserPresetByName(KestrovanMixer& plug, const std::string& name);
 void DeletePresetByName(KestrovanMixer& plug, const std::string& name);
-// Saves at once when the name is the current user preset's or its file would be new; otherwise
-// leaves the save to the next idle tick, which asks before replacing the file.
+// Saves the name, cleaned (CleanPresetName), at once when it is the current user preset's or its file
+// would be new; otherwise leaves the save to the next idle tick, which asks before replacing the file.
 void SavePresetAs(KestrovanMixer& plug, const std::string& name);
 
 } // namespace kestrovanmixer::plugin

@@ -78,7 +78,8 @@ bool StartsWithRecordMagic(const IByteChunk& chunk, int startPos)
 
 int KestrovanMixer::UnserializeState(const IByteChunk& chunk, int startPos)
 {
-  // Data without the magic is the framework's plain list of parameter values.
+  // Data without the magic is the framework's plain list of parameter values, taken only when it is
+  // exactly one.
   if (!StartsWithRecordMagic(chunk, startPos)) return UnserializeParams(chunk, startPos);
   const std::optional<StateRecord> record = ReadStateRecord(chunk, startPos);
   if (!record) return -1;
@@ -104,8 +105,10 @@ std::optional<KestrovanMixer::StateRecord> KestrovanMixer::ReadStateRecord(const
   if (pos < 0 || nameLength < 0 ||
       static_cast<int64_t>(pos) + nameLength > static_cast<int64_t>(chunk.Size()))
     return std::nullopt;
+  // Kept clean as every preset name is, so that a save finds the preset's file again.
   const char* bytes = reinterpret_cast<const char*>(chunk.GetData() + pos);
-  record.name.assign(bytes, strnlen(bytes, static_cast<size_t>(nameLength)));
+  record.name = kestrovanmixer::services::CleanPresetName(
+      std::string_view(bytes, strnlen(bytes, static_cast<size_t>(nameLength))));
   pos += nameLength;
   int32_t modified = 0, factory = 0, count = 0;
   pos = chunk.Get(&modified, pos);

@@ -50,50 +50,59 @@ detail::ReadAtMost(std::size_t maxBytes, std::uintmax_t expectedBytes,
 namespace
 {
 
-// The common tail of both writers: fill the side file and flush it, then rename it over the target
-// and flush that, so that a crash or a power loss at any moment leaves the old file or the new one
-// whole. The side file never outlives a failure.
-bool ReplaceThroughSideFile(const fs::path& target, const fs::path& side, std::string_view contents)
+// Each writer draws fresh names until one is free; a name is taken only by a rare coincidence, or
+// by what a crash left behind.
+constexpr int kSideFileAttempts = 16;
+
+// A fresh number from the system's random source for each side file; nothing without one.
+std::optional<std::uint32_t> FreshNumber()
 {
-  if (detail::WriteFlushed(side, contents) && detail::RenameFlushed(side, target)) return true;
-  std::error_code ignored;
-  fs::remove(side, ignored);
-  return false;
+  try
+  {
+    std::random_device device;
+    return static_cast<std::uint32_t>(device());
+  }
+  catch (const std::exception&)
+  {
+    return std::nullopt;
+  }
 }
 
-void CreateParentFolders(const fs::path& target)
+// Both writers: fill a side file of this call's own ("<target><infix><number>", created only when
+// that name is free, so that no two writers in any process ever share one) and flush it, then
+// rename it over the target, so that a reader, a crash or a power loss at any moment meets the old
+// file or the new one whole. The side file never outlives a failure.
+bool ReplaceThroughNewSideFile(const fs::path& target, std::string_view infix, std::string_view contents)
 {
-  // A failure shows up as the failed open of the side file.
+  // A missing folder shows up as a side file that cannot be created.
   std::error_code ignored;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ignored);
+  for (int attempt = 0; attempt < kSideFileAttempts; ++attempt)
+  {
+    const std::optional<std::uint32_t> number = FreshNumber();
+    if (!number) return false; // no name that is safe from other writers
+    fs::path side = target;
+    side += std::string(infix) + std::to_string(*number);
+    const detail::NewFile written = detail::WriteNewFileFlushed(side, contents);
+    if (written == detail::NewFile::nameTaken) continue;
+    if (written == detail::NewFile::failed) return false;
+    if (detail::RenameFlushed(side, target)) return true;
+    fs::remove(side, ignored);
+    return false;
+  }
+  return false;
 }
 
 } // namespace
 
 bool WriteFileViaTemp(const fs::path& path, std::string_view contents)
 {
-  CreateParentFolders(path);
-  std::uint32_t number = 0;
-  try
-  {
-    std::random_device device;
-    number = static_cast<std::uint32_t>(device());
-  }
-  catch (const std::exception&)
-  {
-    return false; // no random source: no name that is safe from other writers
-  }
-  fs::path temp = path;
-  temp += ".tmp-" + std::to_string(number);
-  return ReplaceThroughSideFile(path, temp, contents);
+  return ReplaceThroughNewSideFile(path, ".tmp-", contents);
 }
 
 bool WriteFileViaPartial(const fs::path& path, std::string_view contents, std::string& error)
 {
-  CreateParentFolders(path);
-  fs::path side = path;
-  side += ".partial";
-  if (ReplaceThroughSideFile(path, side, contents)) return true;
+  if (ReplaceThroughNewSideFile(path, ".partial-", contents)) return true;
   error = "could not write " + PathToUtf8(path);
   return false;
 }

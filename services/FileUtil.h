@@ -26,14 +26,16 @@ std::filesystem::path PathFromUtf8(std::string_view utf8);
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path,
                                          std::size_t maxBytes = kMaxSmallFileBytes);
 
-// Any thread. Replaces `path` whole: missing folders are created, the contents go to a temporary
-// file of its own beside the target (a fresh random name per call, so concurrent writers never
-// share one), which a rename then moves over the target. On any failure the temporary is removed
-// and the target keeps what it held. Returns true when the target was replaced.
+// Any thread. Replaces `path` whole: missing folders are created, the contents go to a side file
+// beside the target, "<target>.tmp-<number>", created afresh under a random name that nothing bears
+// yet (so writers of one target, in any process, never share one) and flushed to the disk, which a
+// rename then moves over the target. A reader meets the old file or the new one, whole. On any
+// failure the side file is removed and the target keeps what it held. Returns true when the target
+// was replaced, also when the disk could not be made to keep the rename at once.
 bool WriteFileViaTemp(const std::filesystem::path& path, std::string_view contents);
 
-// UI thread. As WriteFileViaTemp, through the fixed side file "<target>.partial" (one writer per
-// target at a time). On failure sets `error` to "could not write " and the whole target path.
+// UI thread. As WriteFileViaTemp, through a side file "<target>.partial-<number>". On failure sets
+// `error` to "could not write " and the whole target path.
 bool WriteFileViaPartial(const std::filesystem::path& path, std::string_view contents, std::string& error);
 
 // UI thread. Removes a file or an empty folder. On failure (also when nothing was there) sets

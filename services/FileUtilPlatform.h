@@ -13,12 +13,21 @@
 namespace kestrovanmixer::services::detail
 {
 
-// Creates or truncates `file`, writes all of `contents` and flushes them to the disk; true when
-// every step succeeded.
-bool WriteFlushed(const std::filesystem::path& file, std::string_view contents);
+// What became of an attempt to create a new file.
+enum class NewFile
+{
+  written,   // created by this call, filled and flushed to the disk
+  nameTaken, // something already bears the name; it was left alone
+  failed     // not created, or created but not filled or flushed (and removed again)
+};
 
-// Renames `from` over `to`, replacing a file there, and flushes the rename to the disk; false when
-// the rename failed or could not be made lasting (the target may then hold the new file already).
+// Creates `file`, which must not exist yet, writes all of `contents` and flushes them to the disk. A
+// file already there, of whatever kind, is never opened: it may be another writer's.
+NewFile WriteNewFileFlushed(const std::filesystem::path& file, std::string_view contents);
+
+// Renames `from` over `to`, replacing a file there, and asks the disk to keep the rename; true when
+// the rename was made. A rename that the disk could not be made to keep at once still counts: the
+// target holds the new file either way.
 bool RenameFlushed(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Reads through `readSome` up to the end when that comes within maxBytes, else nothing. readSome(buffer,

@@ -33,11 +33,12 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
   return result;
 }
 
-bool detail::WriteFlushed(const std::filesystem::path& file, std::string_view contents)
+detail::NewFile detail::WriteNewFileFlushed(const std::filesystem::path& file, std::string_view contents)
 {
-  // Non-blocking, so that a pipe put in the side file's place fails instead of holding the caller.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) return false;
+  // Exclusive: whatever bears the name already (another writer's side file, a link, a pipe) stays
+  // unopened.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return errno == EEXIST ? NewFile::nameTaken : NewFile::failed;
   bool ok = true;
   for (std::size_t written = 0; ok && written < contents.size();)
   {
@@ -48,20 +49,25 @@ bool detail::WriteFlushed(const std::filesystem::path& file, std::string_view co
       ok = errno == EINTR;
   }
   ok = ok && ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) return NewFile::written;
+  ::unlink(file.c_str());
+  return NewFile::failed;
 }
 
 bool detail::RenameFlushed(const std::filesystem::path& from, const std::filesystem::path& to)
 {
   if (::rename(from.c_str(), to.c_str()) != 0) return false;
-  // The rename itself lasts only once the folder's entries are on the disk too.
+  // The rename itself lasts only once the folder's entries are on the disk too. A folder that cannot
+  // be flushed (or a file system that cannot flush one) leaves nothing to undo.
   const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // A file system that cannot flush a folder (EINVAL) has nothing more to flush.
-  const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
-  ::close(fd);
-  return flushed;
+  if (fd >= 0)
+  {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  return true;
 }
 
 } // namespace kestrovanmixer::services

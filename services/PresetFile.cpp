@@ -5,6 +5,7 @@
 #include "services/PresetFolder.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 namespace kestrovanmixer::services
@@ -37,6 +38,16 @@ std::string_view TakeLine(std::string_view& rest)
 
 } // namespace
 
+std::string CleanPresetName(std::string_view name)
+{
+  std::string clean(name);
+  for (char& c : clean)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  const std::size_t first = clean.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return clean.substr(first, clean.find_last_not_of(' ') - first + 1);
+}
+
 bool ParsePresetText(const PresetDescriptor& descriptor, std::string_view text, PresetEntry& entry,
                      std::string& error, std::string_view fileName)
 {
@@ -57,7 +68,7 @@ bool ParsePresetText(const PresetDescriptor& descriptor, std::string_view text, 
     const std::string_view key = line.substr(0, equals);
     const std::string_view value = line.substr(equals + 1);
     if (key == "name")
-      entry.name = value;
+      entry.name = CleanPresetName(value);
     else if (key == "state") // the last state line decides
       stateReadable = DecodeBase64(value, entry.state) && !entry.state.empty();
   }
@@ -84,7 +95,7 @@ bool ReadPresetFile(const PresetDescriptor& descriptor, const std::filesystem::p
     return false;
   }
   if (!ParsePresetText(descriptor, *text, entry, error, fileName)) return false;
-  if (entry.name.empty()) entry.name = PathToUtf8(path.stem());
+  if (entry.name.empty()) entry.name = CleanPresetName(PathToUtf8(path.stem()));
   entry.path = path;
   return true;
 }
@@ -92,18 +103,22 @@ bool ReadPresetFile(const PresetDescriptor& descriptor, const std::filesystem::p
 bool WritePresetFile(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
                      std::string_view name, std::span<const std::uint8_t> state, std::string& error)
 {
-  // A line break in the name would end its line early.
-  std::string storedName(name);
-  std::replace(storedName.begin(), storedName.end(), '\n', ' ');
-  std::replace(storedName.begin(), storedName.end(), '\r', ' ');
+  // A line break in the name would end its line early; the clean name has none.
+  const std::string cleanName = CleanPresetName(name);
+  const std::optional<std::filesystem::path> path = PresetSavePath(descriptor, folder, cleanName);
+  if (!path)
+  {
+    error = NoFreePresetFileText(descriptor, cleanName);
+    return false;
+  }
 
   std::string text(descriptor.headerLine);
   text += "\nname=";
-  text += storedName;
+  text += cleanName;
   text += "\nstate=";
   text += EncodeBase64(state);
   text += '\n';
-  return WriteFileViaPartial(PresetSavePath(descriptor, folder, name), text, error);
+  return WriteFileViaPartial(*path, text, error);
 }
 
 std::vector<PresetEntry> ScanPresetFolder(const PresetDescriptor& descriptor,

@@ -34,18 +34,26 @@ struct PresetEntry
 // refused before it is read into memory.
 inline constexpr std::uintmax_t kMaxPresetFileBytes = 1024 * 1024;
 
+// A preset name as every part of the system keeps it, whatever it came from (a preset file, a host's
+// state, typed text): each control character (below 0x20, and DEL) becomes a space, and spaces are cut
+// from both ends. A name kept so is exactly the name that its file holds, so a save finds that file
+// again. Empty for a name of blanks and control characters alone.
+std::string CleanPresetName(std::string_view name);
+
 // Reads the text of a preset file. On failure `error` names `fileName` and `entry` holds nothing usable.
-// CR LF line ends read like LF.
+// CR LF line ends read like LF; the name is cleaned (CleanPresetName).
 bool ParsePresetText(const PresetDescriptor& descriptor, std::string_view text, PresetEntry& entry,
                      std::string& error, std::string_view fileName);
 
 // Reads one preset file. Only a regular file (links followed) of at most kMaxPresetFileBytes is read;
-// anything else fails with the "not a ... preset" text. A file without a name gets its stem as the name.
+// anything else fails with the "not a ... preset" text. A file without a name gets its stem, cleaned, as the
+// name.
 bool ReadPresetFile(const PresetDescriptor& descriptor, const std::filesystem::path& path, PresetEntry& entry,
                     std::string& error);
 
-// Writes the preset to PresetSavePath(descriptor, folder, name), replacing that file whole. CR and LF in the
-// stored name become spaces. On failure `error` is "could not write " and the path.
+// Writes the preset under its cleaned name (CleanPresetName) to PresetSavePath of that name, replacing that
+// file whole. On failure `error` is "could not write " and the path; when every file name that the preset
+// could take holds something else, nothing is written and `error` says so.
 bool WritePresetFile(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
                      std::string_view name, std::span<const std::uint8_t> state, std::string& error);
 

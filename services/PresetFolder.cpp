@@ -85,6 +85,15 @@ bool CandidateIsFree(const std::filesystem::path& candidate)
   return ec || !std::filesystem::exists(status);
 }
 
+// Candidate n of a save: "<stem><ext>" for 0, else "<stem>-<n><ext>".
+std::string CandidateFileName(const PresetDescriptor& descriptor, const std::string& stem, int n)
+{
+  std::string fileName = stem;
+  if (n > 0) fileName += kReplacement + std::to_string(n);
+  fileName += descriptor.extension;
+  return fileName;
+}
+
 } // namespace
 
 std::optional<std::filesystem::path> UserPresetFolder(const PresetDescriptor& descriptor,
@@ -101,8 +110,8 @@ std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::s
   return folder / PathFromUtf8(PresetFileStem(name, fallbackStem) + std::string(extension));
 }
 
-std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
-                                     std::string_view name)
+std::optional<std::filesystem::path>
+PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder, std::string_view name)
 {
   return PresetSavePath(descriptor, folder, name,
                         [&](const std::filesystem::path& candidate)
@@ -115,19 +124,24 @@ std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const s
                         });
 }
 
-std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
-                                     std::string_view name, const SaveCandidateTest& mayWrite)
+std::optional<std::filesystem::path> PresetSavePath(const PresetDescriptor& descriptor,
+                                                    const std::filesystem::path& folder,
+                                                    std::string_view name, const SaveCandidateTest& mayWrite)
 {
   const std::string stem = PresetFileStem(name, kFallbackStem);
-  const std::string extension(descriptor.extension);
-  const std::filesystem::path first = folder / PathFromUtf8(stem + extension);
   for (int n = 0; n <= kHighestCandidate; ++n)
   {
-    const std::filesystem::path candidate =
-        n == 0 ? first : folder / PathFromUtf8(stem + kReplacement + std::to_string(n) + extension);
+    const std::filesystem::path candidate = folder / PathFromUtf8(CandidateFileName(descriptor, stem, n));
     if (mayWrite(candidate)) return candidate;
   }
-  return first;
+  return std::nullopt;
+}
+
+std::string NoFreePresetFileText(const PresetDescriptor& descriptor, std::string_view name)
+{
+  const std::string stem = PresetFileStem(name, kFallbackStem);
+  return "every file name from " + CandidateFileName(descriptor, stem, 0) + " to " +
+         CandidateFileName(descriptor, stem, kHighestCandidate) + " is already taken";
 }
 
 } // namespace kestrovanmixer::services

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kestrovanmixer::services
@@ -33,11 +34,17 @@ std::filesystem::path PresetFilePath(const std::filesystem::path& folder, std::s
 using SaveCandidateTest = std::function<bool(const std::filesystem::path& candidate)>;
 
 // The file a save of `name` writes: the first of "<stem><ext>", "<stem>-1<ext>" ... "<stem>-999<ext>" that is
-// free or already holds a preset of exactly this name; candidate 0 when all of them are taken.
-std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
-                                     std::string_view name);
+// free or already holds a preset of exactly this name; nothing when every one of them holds something else
+// (a save then must not replace another preset's file).
+std::optional<std::filesystem::path> PresetSavePath(const PresetDescriptor& descriptor,
+                                                    const std::filesystem::path& folder,
+                                                    std::string_view name);
 // The same search with the test of each candidate given (tests put a file system of their own behind it).
-std::filesystem::path PresetSavePath(const PresetDescriptor& descriptor, const std::filesystem::path& folder,
-                                     std::string_view name, const SaveCandidateTest& mayWrite);
+std::optional<std::filesystem::path> PresetSavePath(const PresetDescriptor& descriptor,
+                                                    const std::filesystem::path& folder,
+                                                    std::string_view name, const SaveCandidateTest& mayWrite);
+
+// Why a save of `name` found no file: the candidates' names, first and last, for the user (never the folder).
+std::string NoFreePresetFileText(const PresetDescriptor& descriptor, std::string_view name);
 
 } // namespace kestrovanmixer::services

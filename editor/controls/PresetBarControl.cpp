@@ -5,6 +5,7 @@
 
 #include "framework/igraphics/IGraphics.h"
 #include "framework/iplug/TextUtils.h"
+#include "services/PresetFile.h"
 
 namespace kestrovanmixer::editor
 {
@@ -22,15 +23,6 @@ namespace
 // The longest preset name the "Save as" entry takes, in characters.
 constexpr int kNameEntryLength = 80;
 constexpr char kModifiedMark[] = "*";
-
-// Tabs count as blanks too: a name is never saved with either at its ends.
-std::string TrimBlanks(const std::string& text)
-{
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  const size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 IPopupMenu::Item* PresetMenuItem(const PresetListEntry& entry, bool isCurrent, int tag)
 {
@@ -197,7 +189,8 @@ void PresetBarControl::OpenNameEntry()
 void PresetBarControl::OnTextEntryCompletion(const char* str, int)
 {
   if (!str || !mCallbacks.savePreset) return;
-  const std::string name = TrimBlanks(str);
+  // The name as the preset store keeps every name: no control characters, no blank ends.
+  const std::string name = kestrovanmixer::services::CleanPresetName(str);
   if (name.empty()) return;
   mCallbacks.savePreset(name);
   RebuildList();

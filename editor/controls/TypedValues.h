@@ -14,9 +14,9 @@ class IControl;
 namespace kestrovanmixer::editor
 {
 
-// Reads a typed number: blanks, an optional sign ("-", "+" or U+2212), digits with an optional "."
-// or "," and fraction digits; anything after it is ignored. No exponent is read. The result is
-// clamped to [minValue, maxValue]; none when the text holds no digit where the number should be.
+// Reads a typed number as the host's parameter texts are read (iplug::ParseUserNumber: blanks, a sign,
+// a "." or "," separator, no exponent, trailing text ignored), clamped to [minValue, maxValue]; none
+// when the text holds no digit where the number should be.
 std::optional<double> ParseTypedNumber(const char* text, double minValue, double maxValue);
 
 // True for "off" in any letter case, blanks around it allowed.

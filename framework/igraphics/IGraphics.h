@@ -158,11 +158,13 @@ public:
   // control.OnPopupMenuSelection with valIdx once the user has made it; a control removed
   // meanwhile is not called. Ignored while a popup or message box is open.
   void CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx = 0);
-  // Shows a box with the text, a caption and the buttons of the type. The answer reaches
-  // completionHandler once the user gives it: the button pressed, the first button for Enter, and for
-  // Escape the answer that changes nothing (kOK for an OK box, kNO for a YES/NO box, else kCANCEL).
-  // A box asked for while another popup or box is open waits for it. Boxes still open when the
-  // editor closes are dropped, their handlers not called.
+  // Shows a box with the text, a caption and the buttons of the type. The text is shown whole: it
+  // wraps at spaces, a word wider than the box (a long path) goes on over the next lines, and a text
+  // taller than the editor scrolls (the wheel, Up and Down); only the caption is shortened to one
+  // line. The answer reaches completionHandler once the user gives it: the button pressed, the first
+  // button for Enter, and for Escape the answer that changes nothing (kOK for an OK box, kNO for a
+  // YES/NO box, else kCANCEL). A box asked for while another popup or box is open waits for it.
+  // Boxes still open when the editor closes are dropped, their handlers not called.
   void ShowMessageBox(const char* str, const char* caption, EMsgBoxType type,
                       IMsgBoxCompletionHandlerFunc completionHandler = nullptr);
   bool IsModalOpen() const { return mPopup || !mMessageBoxes.empty(); }
@@ -352,6 +354,8 @@ private:
   void OpenSubmenu(size_t level, int itemIdx);
   int PopupItemAt(size_t level, float x, float y) const;
   void LayoutMessageBox(MessageBox& box);
+  // Moves the lines shown by so many (down when positive), within the text.
+  void ScrollMessageBox(MessageBox& box, int lines);
   void UpdateTooltip();
   void DirtyDialogs();
   const IText& DialogText() const;

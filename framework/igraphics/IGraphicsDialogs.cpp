@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "framework/igraphics/IGraphics.h"
 #include "framework/igraphics/IGraphicsPrivate.h"
@@ -27,6 +31,11 @@ constexpr float kMinMenuWidth = 120.f;
 constexpr float kShadow = 3.f;
 // The pointer rests this long on a control before its tooltip shows (a common desktop delay).
 constexpr double kTooltipDelaySeconds = 0.6;
+// Message boxes: inner margin, where the text starts (below the caption), one text line, the buttons.
+constexpr float kBoxPad = 16.f;
+constexpr float kBoxTextTop = 38.f;
+constexpr float kBoxLineHeight = 18.f;
+constexpr float kBoxButtonHeight = 24.f;
 
 const IColor kPanelColor(255, 36, 36, 36);
 const IColor kPanelFrame(70, 255, 255, 255);
@@ -46,6 +55,66 @@ float ContentHeight(const IPopupMenu& menu)
   for (int i = 0; i < menu.NItems(); ++i)
     h += ItemHeight(*menu.GetItem(i));
   return h;
+}
+
+bool Fits(const IGraphics& g, const IText& text, std::string_view str, float width)
+{
+  return g.MeasureText(text, std::string(str).c_str()) <= width;
+}
+
+// Where a word wider than the width is cut: after its last "/" or "\" that fits, so that a path
+// breaks between its folders, else after its last whole character that fits (at least one).
+size_t WordBreak(const IGraphics& g, const IText& text, std::string_view word, float width)
+{
+  size_t fit = NextUtf8Boundary(word, 0);
+  while (fit < word.size() && Fits(g, text, word.substr(0, NextUtf8Boundary(word, fit)), width))
+    fit = NextUtf8Boundary(word, fit);
+  // A separator in the first place would leave it alone on its line.
+  const size_t separator = word.substr(0, fit).find_last_of("/\\");
+  return separator != std::string_view::npos && separator > 0 ? separator + 1 : fit;
+}
+
+// The text in lines no wider than width, broken at spaces and line feeds. A word wider than the
+// width starts a line and goes on over the next ones, so every character is shown: no line is
+// shortened. Spaces at a break are dropped, those inside a line kept.
+std::vector<std::string> WrapText(const IGraphics& g, const IText& text, std::string_view str, float width)
+{
+  std::vector<std::string> lines;
+  size_t paragraphStart = 0;
+  while (paragraphStart <= str.size())
+  {
+    const size_t paragraphEnd = std::min(str.find('\n', paragraphStart), str.size());
+    const std::string_view paragraph = str.substr(paragraphStart, paragraphEnd - paragraphStart);
+    paragraphStart = paragraphEnd + 1;
+    std::string line;
+    size_t pos = 0;
+    while (pos < paragraph.size())
+    {
+      const size_t wordStart = paragraph.find_first_not_of(' ', pos);
+      if (wordStart == std::string_view::npos) break;
+      const size_t wordEnd = std::min(paragraph.find(' ', wordStart), paragraph.size());
+      std::string_view word = paragraph.substr(wordStart, wordEnd - wordStart);
+      const std::string joined = line + std::string(paragraph.substr(pos, wordEnd - pos));
+      pos = wordEnd;
+      if (Fits(g, text, joined, width))
+      {
+        line = joined;
+        continue;
+      }
+      if (!line.empty()) lines.push_back(std::move(line));
+      while (!word.empty() && !Fits(g, text, word, width))
+      {
+        const size_t cut = WordBreak(g, text, word, width);
+        lines.emplace_back(word.substr(0, cut));
+        word.remove_prefix(cut);
+      }
+      line = word;
+    }
+    lines.push_back(std::move(line));
+  }
+  // An empty text, or a final line feed, adds no line.
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
 }
 } // namespace
 
@@ -349,54 +418,32 @@ void IGraphics::LayoutMessageBox(MessageBox& box)
     break;
   }
   const float editorW = static_cast<float>(mWidth), editorH = static_cast<float>(mHeight);
-  const float w = std::min(360.f, editorW - 32.f), textW = w - 32.f;
-  // Words wrapped to the box; a word wider than the box stands alone on its line.
-  const IText& text = DialogText();
-  box.lines.clear();
-  std::string line, word;
-  const auto flushWord = [&]
-  {
-    if (word.empty()) return;
-    const std::string candidate = line.empty() ? word : line + " " + word;
-    if (!line.empty() && MeasureText(text, candidate.c_str()) > textW)
-    {
-      box.lines.push_back(line);
-      line = word;
-    }
-    else
-    {
-      line = candidate;
-    }
-    word.clear();
-  };
-  for (char c : box.text)
-  {
-    if (c == ' ' || c == '\n')
-    {
-      flushWord();
-      if (c == '\n')
-      {
-        box.lines.push_back(line);
-        line.clear();
-      }
-    }
-    else
-    {
-      word += c;
-    }
-  }
-  flushWord();
-  if (!line.empty()) box.lines.push_back(line);
-
-  const float h = std::min(editorH - 16.f,
-                           16.f + 22.f + 18.f * static_cast<float>(box.lines.size()) + 16.f + 24.f + 16.f);
+  const float w = std::min(360.f, editorW - 2.f * kBoxPad);
+  box.lines = WrapText(*this, DialogText(), box.text, w - 2.f * kBoxPad);
+  // The box grows with its text up to the editor's height less a margin; a longer text scrolls.
+  const float chrome = kBoxTextTop + kBoxPad + kBoxButtonHeight + kBoxPad;
+  const auto fitting =
+      static_cast<size_t>(std::max(1.f, std::floor((editorH - kBoxPad - chrome) / kBoxLineHeight)));
+  box.shownLines = std::min(box.lines.size(), fitting);
+  box.firstLine = 0;
+  const float h = chrome + kBoxLineHeight * static_cast<float>(box.shownLines);
   box.rect = IRECT(0.5f * (editorW - w), 0.5f * (editorH - h), 0.5f * (editorW + w), 0.5f * (editorH + h));
-  float right = box.rect.R - 16.f;
+  float right = box.rect.R - kBoxPad;
   for (auto it = box.buttons.rbegin(); it != box.buttons.rend(); ++it)
   {
-    it->rect = IRECT(right - 72.f, box.rect.B - 16.f - 24.f, right, box.rect.B - 16.f);
+    it->rect = IRECT(right - 72.f, box.rect.B - kBoxPad - kBoxButtonHeight, right, box.rect.B - kBoxPad);
     right -= 80.f;
   }
+  DirtyDialogs();
+}
+
+void IGraphics::ScrollMessageBox(MessageBox& box, int lines)
+{
+  const auto last = static_cast<std::ptrdiff_t>(box.lines.size() - box.shownLines);
+  const auto first = static_cast<size_t>(
+      std::clamp(static_cast<std::ptrdiff_t>(box.firstLine) + lines, std::ptrdiff_t{0}, last));
+  if (first == box.firstLine) return;
+  box.firstLine = first;
   DirtyDialogs();
 }
 
@@ -565,7 +612,13 @@ bool IGraphics::DialogMouseMove(float x, float y)
 
 bool IGraphics::DialogMouseWheel(float x, float y, float d)
 {
-  if (ShownMessageBox()) return true;
+  if (MessageBox* box = ShownMessageBox())
+  {
+    // A line for each notch, and one for a finer step; a notch up (d > 0) shows the line above.
+    const int lines = std::max(1, static_cast<int>(std::lround(std::fabs(d))));
+    if (d != 0.f) ScrollMessageBox(*box, d > 0.f ? -lines : lines);
+    return true;
+  }
   if (!mPopup) return false;
   for (size_t l = mPopup->levels.size(); l-- > 0;)
   {
@@ -582,12 +635,14 @@ bool IGraphics::DialogMouseWheel(float x, float y, float d)
 
 bool IGraphics::ModalKey(const IKeyPress& key)
 {
-  if (const MessageBox* box = ShownMessageBox())
+  if (MessageBox* box = ShownMessageBox())
   {
     if (key.vk == EVirtualKey::Enter)
       AnswerMessageBox(box->buttons.front().result);
     else if (key.vk == EVirtualKey::Escape)
       AnswerMessageBox(box->type == kMB_OK ? kOK : box->type == kMB_YESNO ? kNO : kCANCEL);
+    else if (key.vk == EVirtualKey::Up || key.vk == EVirtualKey::Down)
+      ScrollMessageBox(*box, key.vk == EVirtualKey::Down ? 1 : -1);
     return true;
   }
   Popup& popup = *mPopup;
@@ -751,15 +806,27 @@ void IGraphics::DrawDialogs()
     DrawRoundRect(kPanelFrame, box.rect.GetPadded(-0.5f), 6.f);
     PathClipRegion(box.rect);
     const IText captionText = text.WithSize(14.f).WithFGColor(COLOR_WHITE);
-    const IRECT captionRect(box.rect.L + 16.f, box.rect.T + 12.f, box.rect.R - 16.f, box.rect.T + 34.f);
+    const IRECT captionRect(box.rect.L + kBoxPad, box.rect.T + 12.f, box.rect.R - kBoxPad, box.rect.T + 34.f);
     DrawText(captionText, FitText(captionText, box.caption, captionRect.W()).c_str(), captionRect);
-    float y = box.rect.T + 38.f;
-    for (const std::string& line : box.lines)
+    // The lines were made to fit the box: drawn whole.
+    const IRECT textRect(box.rect.L + kBoxPad, box.rect.T + kBoxTextTop, box.rect.R - kBoxPad,
+                         box.rect.T + kBoxTextTop + kBoxLineHeight * static_cast<float>(box.shownLines));
+    for (size_t i = 0; i < box.shownLines; ++i)
     {
-      // Only a word wider than the box makes a line wider than it.
-      const IRECT lineRect(box.rect.L + 16.f, y, box.rect.R - 16.f, y + 18.f);
-      DrawText(text, FitText(text, line, lineRect.W()).c_str(), lineRect);
-      y += 18.f;
+      const float y = textRect.T + kBoxLineHeight * static_cast<float>(i);
+      DrawText(text, box.lines[box.firstLine + i].c_str(),
+               IRECT(textRect.L, y, textRect.R, y + kBoxLineHeight));
+    }
+    if (box.shownLines < box.lines.size())
+    {
+      // A scroll bar in the right margin shows that the text goes on, and where the lines shown are.
+      const float n = static_cast<float>(box.lines.size());
+      const IRECT track(textRect.R + 6.f, textRect.T, textRect.R + 9.f, textRect.B);
+      const float top = track.T + track.H() * static_cast<float>(box.firstLine) / n;
+      FillRoundRect(kPanelFrame, track, 1.5f);
+      FillRoundRect(kTextColor,
+                    IRECT(track.L, top, track.R, top + track.H() * static_cast<float>(box.shownLines) / n),
+                    1.5f);
     }
     for (size_t i = 0; i < box.buttons.size(); ++i)
     {

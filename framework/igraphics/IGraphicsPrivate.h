@@ -48,6 +48,9 @@ struct IGraphics::MessageBox
   std::string caption;
   std::string text;
   std::vector<std::string> lines;
+  // A text taller than the editor allows shows shownLines of its lines from firstLine on, and scrolls.
+  size_t firstLine = 0;
+  size_t shownLines = 0;
   EMsgBoxType type = kMB_OK;
   std::vector<Button> buttons;
   IRECT rect;

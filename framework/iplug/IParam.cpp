@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+
+#include "framework/iplug/TextUtils.h"
 
 namespace iplug
 {
@@ -125,15 +128,18 @@ bool IParam::StringToValue(const char* text, double& value) const
       return true;
     }
   }
-  while (*text == ' ')
-    ++text;
-  if (*text == '+') ++text;
-  const char* end = text + std::strlen(text);
-  double parsed = 0.0;
-  const auto result = std::from_chars(text, end, parsed);
-  if (result.ec != std::errc() || !std::isfinite(parsed)) return false;
-  value = Constrain(parsed);
+  // The editor's typed values read the same texts the same way. Clamped first: a number too long
+  // for a double is an infinity, which Constrain would take for damage.
+  const std::optional<double> parsed = ParseUserNumber(text);
+  if (!parsed) return false;
+  value = Constrain(std::clamp(*parsed, mMin, mMax));
   return true;
+}
+
+bool IParam::IsStorableValue(double value) const
+{
+  return std::isfinite(value) && value >= mMin && value <= mMax &&
+         (!GetStepped() || Constrain(value) == value);
 }
 
 } // namespace iplug

@@ -86,8 +86,12 @@ public:
     GetDisplay(Value(), false, text, withDisplayText);
   }
   void GetDisplay(double value, bool normalized, WDL_String& text, bool withDisplayText = true) const;
-  // Reads a display text or a number (locale-independent) into a plain value; false when neither fits.
+  // Reads a display text, or a number as ParseUserNumber reads it, into a plain value, clamped and
+  // stepped; false when neither fits.
   bool StringToValue(const char* text, double& value) const;
+  // A value that a stored parameter list may hold: finite, inside the range and, for a stepped
+  // parameter, on a step. Anything else in a stored list is damage, not a value to clamp.
+  bool IsStorableValue(double value) const;
 
   std::atomic<double> mValue{0.0};
 

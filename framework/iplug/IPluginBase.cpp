@@ -1,6 +1,6 @@
 #include "framework/iplug/IPluginBase.h"
 
-#include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace iplug
@@ -35,14 +35,18 @@ bool IPluginBase::SerializeParams(IByteChunk& chunk) const
 
 int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos)
 {
-  // All values are read and checked before the first is set: a list that is cut short or holds a
-  // non-finite value changes nothing.
+  // Nothing but its shape tells the list from other data or damage, so the shape is checked whole,
+  // every value before the first is set.
+  if (startPos < 0 || static_cast<int64_t>(chunk.Size()) - startPos !=
+                          static_cast<int64_t>(NParams()) * static_cast<int64_t>(sizeof(double)))
+    return -1;
   std::vector<double> values(static_cast<size_t>(NParams()));
   int pos = startPos;
-  for (double& value : values)
+  for (int i = 0; i < NParams(); ++i)
   {
+    double& value = values[static_cast<size_t>(i)];
     pos = chunk.Get(&value, pos);
-    if (pos < 0 || !std::isfinite(value)) return -1;
+    if (pos < 0 || !GetParam(i)->IsStorableValue(value)) return -1;
   }
   for (int i = 0; i < NParams(); ++i)
     GetParam(i)->Set(values[static_cast<size_t>(i)]);

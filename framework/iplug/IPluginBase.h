@@ -47,8 +47,9 @@ public:
 
   // One double per parameter in index order, nothing else.
   bool SerializeParams(IByteChunk& chunk) const;
-  // Reads one double per parameter and sets them all (constrained); returns the position after the
-  // last value. A value missing or not finite gives -1 and changes nothing. Ends with
+  // Reads one double per parameter and sets them all; returns the position after the last value.
+  // The list must fill the chunk from startPos to its end, each value one its parameter can hold
+  // (IParam::IsStorableValue): anything else gives -1 and changes nothing. Ends with
   // OnParamReset(kPresetRecall).
   int UnserializeParams(const IByteChunk& chunk, int startPos);
 

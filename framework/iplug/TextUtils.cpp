@@ -4,12 +4,25 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace iplug
 {
 
 namespace
 {
+
+bool IsDigit(char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+const char* SkipBlanks(const char* p)
+{
+  while (IsBlank(*p))
+    ++p;
+  return p;
+}
 
 bool IsContinuation(unsigned char c)
 {
@@ -135,6 +148,11 @@ size_t NextUtf8Boundary(std::string_view text, size_t pos)
   return pos;
 }
 
+bool IsBlank(char c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 std::string FormatFixed(double value, int decimals)
 {
   if (std::isnan(value)) return "nan";
@@ -159,6 +177,55 @@ bool ParseLeadingNumber(const char* text, double& value)
   if (result.ec != std::errc() || !std::isfinite(parsed)) return false;
   value = parsed;
   return true;
+}
+
+std::optional<double> ParseUserNumber(const char* text)
+{
+  if (!text) return std::nullopt;
+  const char* p = SkipBlanks(text);
+  bool negative = false;
+  if (*p == '-' || *p == '+')
+  {
+    negative = *p == '-';
+    ++p;
+  }
+  else if (std::strncmp(p, kMinusSign, 3) == 0)
+  {
+    negative = true;
+    p += 3;
+  }
+  p = SkipBlanks(p);
+
+  // The digits are gathered into a plain decimal text and converted once, exactly (the nearest
+  // double): a half step such as 6.15 then snaps the same way whoever typed it.
+  std::string decimal = negative ? "-" : "";
+  bool anyDigit = false;
+  bool wholePart = false; // a digit other than 0 before the separator
+  for (; IsDigit(*p); ++p)
+  {
+    decimal += *p;
+    anyDigit = true;
+    wholePart = wholePart || *p != '0';
+  }
+  if ((*p == '.' || *p == ',') && p[1] != '\0')
+  {
+    decimal += '.';
+    for (++p; IsDigit(*p); ++p)
+    {
+      decimal += *p;
+      anyDigit = true;
+    }
+  }
+  if (!anyDigit) return std::nullopt;
+  double value = 0.0;
+  if (std::from_chars(decimal.data(), decimal.data() + decimal.size(), value).ec ==
+      std::errc::result_out_of_range)
+  {
+    // Too many digits for a double: beyond any range, or too small to be anything but zero.
+    value = wholePart ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) value = -value;
+  }
+  return value;
 }
 
 } // namespace iplug

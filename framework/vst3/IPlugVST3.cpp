@@ -306,11 +306,11 @@ tresult PLUGIN_API IPlugVST3::setState(IBStream* state)
       if (chunk.Size() + numRead > kMaxStateBytes || chunk.PutBytes(buffer, numRead) == 0)
         return kResultFalse;
     }
-    // getState wrote the plug-in's state and then the host-bypass word once more. The plug-in reads
-    // only what lies before that copy, so a blob cut anywhere hands it a state cut short, which it
-    // refuses without changing anything.
+    // getState wrote the plug-in's state and then the host-bypass word once more, 0 or 1: anything
+    // else there is not a state it wrote. The plug-in reads only what lies before that copy, so a
+    // blob cut anywhere hands it a state cut short, which it refuses without changing anything.
     int32 bypass = 0;
-    if (chunk.Get(&bypass, chunk.Size() - 4) < 0) return kResultFalse;
+    if (chunk.Get(&bypass, chunk.Size() - 4) < 0 || (bypass != 0 && bypass != 1)) return kResultFalse;
     chunk.Resize(chunk.Size() - 4);
     const int pos = UnserializeState(chunk, 0);
     if (pos < 0) return kResultFalse;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "editor/controls/TypedValues.h"
@@ -18,45 +19,107 @@ using namespace kestrovanmixer::plugin;
 namespace
 {
 
-// A value typed into the editor and the same text given by the host (getParamValueByString, then
-// setParamNormalized) end on the same step, half steps included: both read the text as the nearest
-// double, and a half step rounds up.
-TEST(Parameters, TypedAndHostTextsOfEveryHundredthEndOnTheSameStep)
+// An instance with its editor, reached both ways: a text typed into a control of the parameter, and
+// the same text given by the host (getParamValueByString, then setParamNormalized). Each gives the
+// parameter's value after the text, or none when the text was refused.
+class TypedAndHostTexts : public testing::Test
 {
-  auto plug = MakePlugWithEditor();
-  iplug::igraphics::HeadlessEditor editor(*plug);
-  const auto typed = [&](int paramIdx, const std::string& text)
+protected:
+  std::optional<double> Typed(int paramIdx, const std::string& text)
   {
     iplug::igraphics::IControl* control = nullptr;
     editor.UI().ForControlWithParam(paramIdx, [&](iplug::igraphics::IControl& c) { control = &c; });
-    EXPECT_TRUE(kestrovanmixer::editor::SetParamFromText(*control, paramIdx, text.c_str()));
+    if (!kestrovanmixer::editor::SetParamFromText(*control, paramIdx, text.c_str())) return std::nullopt;
     return plug->GetParam(paramIdx)->Value();
-  };
-  const auto fromHost = [&](int paramIdx, const std::string& text)
+  }
+
+  std::optional<double> FromHost(int paramIdx, const std::string& text)
   {
     Steinberg::Vst::ParamValue normalized = -1.0;
-    EXPECT_EQ(plug->getParamValueByString(paramIdx, kmhost::ToUtf16(text).data(), normalized),
-              Steinberg::kResultOk);
+    if (plug->getParamValueByString(paramIdx, kmhost::ToUtf16(text).data(), normalized) !=
+        Steinberg::kResultOk)
+      return std::nullopt;
     EXPECT_EQ(plug->setParamNormalized(paramIdx, normalized), Steinberg::kResultOk);
     return plug->GetParam(paramIdx)->Value();
-  };
+  }
 
-  struct Tie
+  PlugPtr plug = MakePlugWithEditor();
+  iplug::igraphics::HeadlessEditor editor{*plug};
+};
+
+// Both paths take the same texts, refuse the same texts, and end on the same value: a decimal comma
+// is a separator, blanks may follow the sign, no exponent is read, trailing text is ignored, and the
+// number is clamped to the range and stepped.
+TEST_F(TypedAndHostTexts, TheSameTextsAreTakenAsTheSameValue)
+{
+  struct Case
   {
     int paramIdx;
     const char* text;
-    double expected;
+    std::optional<double> expected;
   };
-  const Tie ties[] = {{kParamRange, "6.15", 6.2},      {kParamRange, "0.15", 0.2},
-                      {kParamRide, "2.35", 2.4},       {kParamWeight, "-6.15", -6.1},
-                      {kParamTarget, "-33.35", -33.3}, {kParamVoiceFloor, "-50.25", -50.0}};
-  for (const Tie& t : ties)
+  const std::string hundredNines(100, '9');
+  const Case cases[] = {
+      {kParamRange, "0,3", 0.3},
+      {kParamRange, "6,15", 6.2},
+      {kParamRange, "6.15", 6.2},
+      {kParamRange, "0.15", 0.2},
+      {kParamRide, "2.35", 2.4},
+      {kParamWeight, "-6.15", -6.1},
+      {kParamTarget, "-33.35", -33.3},
+      {kParamVoiceFloor, "-50.25", -50.0},
+      {kParamRange, "12 dB", 12.0},
+      {kParamRange, "1,2,3", 1.2},
+      {kParamRange, "0x1A", 0.0},
+      {kParamRange, "5,", 5.0},
+      {kParamWeight, "7e3", 7.0},
+      {kParamWeight, "\t5", 5.0},
+      {kParamWeight, "- 8", -8.0},
+      {kParamWeight, "\xE2\x88\x92 3,5", -3.5},
+      {kParamRide, "  +  4,25", 4.3},
+      {kParamTarget, " -12,5 dB", -12.5},
+      {kParamTarget, "+3", -6.0},
+      {kParamTarget, ".5", -6.0},
+      {kParamTarget, "-.5x", -6.0},
+      {kParamTarget, "1e3", -6.0},
+      {kParamTarget, "-100", -60.0},
+      {kParamVoiceFloor, "-50,25", -50.0},
+      {kParamOutput, "+30", 24.0},
+      {kParamOutput, "0.0 dB", 0.0},
+      {kParamInput, "-0", 0.0},
+      {kParamInput, hundredNines.c_str(), 24.0},
+      {kParamWeight, "+-5", std::nullopt},
+      {kParamWeight, "--5", std::nullopt},
+      {kParamWeight, "-+5", std::nullopt},
+      {kParamWeight, "\xE2\x88\x92", std::nullopt},
+      {kParamTarget, "-", std::nullopt},
+      {kParamTarget, "abc", std::nullopt},
+      {kParamTarget, "", std::nullopt},
+      {kParamTarget, ",", std::nullopt},
+      {kParamTarget, "-.", std::nullopt},
+      {kParamTarget, ".x", std::nullopt},
+      {kParamRange, "inf", std::nullopt},
+      {kParamRange, "nan", std::nullopt},
+      {kParamRange, "dB 5", std::nullopt},
+  };
+  for (const Case& c : cases)
   {
-    SCOPED_TRACE(t.text);
-    EXPECT_NEAR(typed(t.paramIdx, t.text), t.expected, 1e-9);
-    EXPECT_NEAR(fromHost(t.paramIdx, t.text), t.expected, 1e-9);
+    SCOPED_TRACE(testing::Message() << plug->GetParam(c.paramIdx)->GetName() << " \"" << c.text << "\"");
+    const std::optional<double> typed = Typed(c.paramIdx, c.text);
+    const std::optional<double> host = FromHost(c.paramIdx, c.text);
+    EXPECT_EQ(typed, host);
+    ASSERT_EQ(typed.has_value(), c.expected.has_value());
+    if (typed)
+    {
+      EXPECT_NEAR(*typed, *c.expected, 1e-9);
+    }
   }
+}
 
+// Every hundredth of every dB parameter ends on the same step both ways, half steps included: both
+// read the text as the nearest double, and a half step rounds up.
+TEST_F(TypedAndHostTexts, EveryHundredthEndsOnTheSameStep)
+{
   for (int paramIdx :
        {kParamRange, kParamWeight, kParamRide, kParamTarget, kParamInput, kParamVoiceFloor, kParamOutput})
   {
@@ -67,7 +130,9 @@ TEST(Parameters, TypedAndHostTextsOfEveryHundredthEndOnTheSameStep)
       char text[32];
       std::snprintf(text, sizeof text, "%s%ld.%02ld", hundredths < 0 ? "-" : "", std::labs(hundredths) / 100,
                     std::labs(hundredths) % 100);
-      ASSERT_EQ(typed(paramIdx, text), fromHost(paramIdx, text)) << param.GetName() << " " << text;
+      const std::optional<double> typed = Typed(paramIdx, text);
+      ASSERT_TRUE(typed) << param.GetName() << " " << text;
+      ASSERT_EQ(typed, FromHost(paramIdx, text)) << param.GetName() << " " << text;
     }
   }
 }

@@ -1,9 +1,12 @@
 // The dialogs drawn inside the editor: popup menus, message boxes, text entries and tooltips,
 // answered by script through the same pointer and key events a user makes.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
+#include "framework/iplug/TextUtils.h"
 
 namespace km_test
 {
@@ -175,6 +178,190 @@ TEST_F(DialogsTest, AMessageBoxAskedForWhileAPopupIsOpenWaitsForIt)
   // The editor closing first leaves it unanswered.
   ed.Close();
   EXPECT_EQ(answered, 0);
+}
+
+// --- Long messages --------------------------------------------------------------------------------
+
+// Failure messages naming a file, in an editor of the product's size.
+struct MessageTextTest : DialogsTest
+{
+  const IRECT editor{0.f, 0.f, 542.f, 428.f};
+  // The boxes' text: 13 units in the first font.
+  const IText body{13.f, COLOR_WHITE};
+  const std::string prefix = "Could not save the preset: could not write ";
+
+  void SetUp() override
+  {
+    DialogsTest::SetUp();
+    dlg.width = static_cast<int>(editor.W());
+    dlg.height = static_cast<int>(editor.H());
+  }
+
+  // The pattern repeated up to `chars` characters.
+  static std::string Cycle(const std::string& pattern, int chars)
+  {
+    std::string out;
+    for (size_t pos = 0; iplug::CountUtf8Chars(out) < chars;)
+    {
+      const size_t next = iplug::NextUtf8Boundary(pattern, pos);
+      out.append(pattern, pos, next - pos);
+      pos = next % pattern.size();
+    }
+    return out;
+  }
+
+  // The text lines a frame draws in the box on show: not the caption (drawn larger), nor the
+  // buttons' labels.
+  static std::vector<IDrawCall> DrawnLines(HeadlessEditor& ed)
+  {
+    std::vector<IDrawCall> calls, lines;
+    ed.UI().SetDrawRecorder(&calls);
+    ed.UI().InvalidateAll();
+    ed.Frame();
+    ed.UI().SetDrawRecorder(nullptr);
+    const float buttonsTop = ed.UI().GetMessageBoxButtonRect(kOK).T;
+    for (const IDrawCall& c : calls)
+      if (c.op == "DrawText" && c.args.at(0) == 13.f && c.rect.B <= buttonsTop) lines.push_back(c);
+    return lines;
+  }
+
+  // The lines are the message's characters in order, cut at character boundaries; only the spaces
+  // and line feeds between lines are left out. starts: where each line begins in the message.
+  static void ExpectWholeMessage(const std::string& message, const std::vector<std::string>& lines,
+                                 std::vector<size_t>& starts)
+  {
+    const auto skipBreak = [&](size_t pos)
+    { return std::min(message.find_first_not_of(" \n", pos), message.size()); };
+    size_t pos = 0;
+    for (const std::string& line : lines)
+    {
+      SCOPED_TRACE(line);
+      pos = skipBreak(pos);
+      // Never begins inside a character.
+      EXPECT_TRUE(line.empty() || (static_cast<unsigned char>(line[0]) & 0xC0) != 0x80);
+      ASSERT_EQ(message.substr(pos, line.size()), line);
+      starts.push_back(pos);
+      pos += line.size();
+    }
+    EXPECT_EQ(skipBreak(pos), message.size()) << "not drawn: " << message.substr(pos);
+  }
+};
+
+TEST_F(MessageTextTest, LongPathsAreDrawnWholeOnLinesThatFitTheBox)
+{
+  struct Case
+  {
+    const char* name;
+    std::string pattern;
+    bool separators;
+  };
+  const Case cases[] = {
+      {"linux", "/home/alice/.local/share/Kestrovan-mixer/Presets/Morning.qvpreset", true},
+      {"windows", "C:\\Users\\\xC3\x85lice\\AppData\\Local\\Kestrovan-mixer\\Presets\\Morning.qvpreset",
+       true},
+      {"spaced folders", "/home/alice/My  Presets/Morning show/", true},
+      {"one long name", "Morning-interview-take-", false},
+      // é, €, Ω and a character beyond the basic plane: cut between characters, never inside one.
+      {"multi-byte name", "Interview-\xC3\xA9\xE2\x82\xAC\xCE\xA9\xF0\x9D\x84\x9E-", false},
+  };
+  for (const Case& c : cases)
+    for (int chars : {60, 61, 100, 150, 199, 200})
+    {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(chars));
+      const std::string message = prefix + Cycle(c.pattern, chars);
+      HeadlessEditor ed(dlg);
+      ed.UI().ShowMessageBox(message.c_str(), "Save preset", kMB_OK);
+      const std::vector<IDrawCall> calls = DrawnLines(ed);
+      std::vector<std::string> lines;
+      for (const IDrawCall& call : calls)
+        lines.push_back(call.text);
+      std::vector<size_t> starts;
+      ExpectWholeMessage(message, lines, starts);
+      ASSERT_EQ(starts.size(), lines.size());
+      EXPECT_TRUE(editor.Contains(ed.UI().GetMessageBoxButtonRect(kOK)));
+      for (size_t i = 0; i < lines.size(); ++i)
+      {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_TRUE(editor.Contains(calls[i].rect));
+        EXPECT_LE(ed.UI().MeasureText(body, lines[i].c_str()), calls[i].rect.W());
+        // A line that ends inside the path ends after a separator when the path has them, else
+        // holds as many characters as fit.
+        const size_t end = starts[i] + lines[i].size();
+        if (i + 1 == lines.size() || message[end] == ' ' || end <= prefix.size()) continue;
+        if (c.separators)
+        {
+          EXPECT_TRUE(lines[i].ends_with('/') || lines[i].ends_with('\\'));
+        }
+        else
+        {
+          const std::string longer =
+              message.substr(starts[i], iplug::NextUtf8Boundary(message, end) - starts[i]);
+          EXPECT_GT(ed.UI().MeasureText(body, longer.c_str()), calls[i].rect.W());
+        }
+      }
+    }
+}
+
+TEST_F(MessageTextTest, ATextTallerThanTheEditorScrollsThroughEveryLine)
+{
+  // Numbered folders, so that no two lines are alike.
+  std::string path = "/home/alice";
+  for (int i = 1; path.size() < 1500; ++i)
+    path += "/take-" + std::to_string(i);
+  const std::string message = prefix + path + "\n\nTry again.";
+  HeadlessEditor ed(dlg);
+  bool answered = false;
+  ed.UI().ShowMessageBox(message.c_str(), "Save preset", kMB_OK, [&](EMsgBoxResult) { answered = true; });
+  const std::vector<IDrawCall> first = DrawnLines(ed);
+  const size_t shown = first.size();
+  ASSERT_GT(shown, 2u);
+  EXPECT_TRUE(editor.Contains(ed.UI().GetMessageBoxButtonRect(kOK)));
+  for (const IDrawCall& call : first)
+    EXPECT_TRUE(editor.Contains(call.rect));
+
+  // Down shows one line more at a time until the last; the lines seen on the way are the whole text.
+  std::vector<std::string> seen;
+  for (const IDrawCall& call : first)
+    seen.push_back(call.text);
+  for (int step = 0; step < 1000; ++step)
+  {
+    ed.Key(EVirtualKey::Down);
+    const std::vector<IDrawCall> now = DrawnLines(ed);
+    ASSERT_EQ(now.size(), shown);
+    if (now.back().text == seen.back()) break;
+    EXPECT_EQ(now[shown - 2].text, seen.back());
+    seen.push_back(now.back().text);
+  }
+  EXPECT_GT(seen.size(), shown);
+  EXPECT_EQ(seen.back(), "Try again.");
+  std::vector<size_t> starts;
+  ExpectWholeMessage(message, seen, starts);
+
+  // The wheel scrolls back, a notch a line, and stops at the top.
+  ed.Wheel(270, 200, 1.f);
+  EXPECT_EQ(DrawnLines(ed).back().text, seen[seen.size() - 2]);
+  ed.Wheel(270, 200, 1000.f);
+  EXPECT_EQ(DrawnLines(ed).front().text, first.front().text);
+  ed.Key(EVirtualKey::Enter);
+  EXPECT_TRUE(answered);
+}
+
+TEST_F(MessageTextTest, SingleLineLabelsAreStillShortened)
+{
+  // The box's caption is one line: a long one ends in an ellipsis.
+  HeadlessEditor ed(dlg);
+  const std::string caption = Cycle("Save preset ", 120);
+  ed.UI().ShowMessageBox("Replace it?", caption.c_str(), kMB_YESNO);
+  std::vector<IDrawCall> calls;
+  ed.UI().SetDrawRecorder(&calls);
+  ed.Frame();
+  ed.UI().SetDrawRecorder(nullptr);
+  const auto drawn =
+      std::find_if(calls.begin(), calls.end(),
+                   [](const IDrawCall& c) { return c.op == "DrawText" && c.args.at(0) == 14.f; });
+  ASSERT_NE(drawn, calls.end());
+  EXPECT_TRUE(drawn->text.ends_with(iplug::kEllipsis));
+  EXPECT_EQ(drawn->text, ed.UI().FitText(IText(14.f, COLOR_WHITE), caption, drawn->rect.W()));
 }
 
 TEST_F(DialogsTest, TextEntryTypesConfirmsAndCancels)

@@ -15,7 +15,8 @@ namespace km_test
 using namespace iplug::igraphics;
 
 // Parameters: 0 "Level" -10..10 dB (default 0, step 0.1), 1 "Switch" (bool), 2 "Mode" (3 texts),
-// 3 "Gain" 0..1 (default 0.25, step 0.001). The editor is 200 by 100 units.
+// 3 "Gain" 0..1 (default 0.25, step 0.001). The editor is 200 by 100 units unless width and height
+// say otherwise before it opens.
 class TestDelegate : public iplug::IGEditorDelegate
 {
 public:
@@ -25,7 +26,7 @@ public:
     GetParam(1)->InitBool("Switch", false);
     GetParam(2)->InitEnum("Mode", 0, {"A", "B", "C"});
     GetParam(3)->InitDouble("Gain", 0.25, 0.0, 1.0, 0.001);
-    mMakeGraphicsFunc = [this, drawScale] { return new IGraphics(*this, 200, 100, 60, drawScale); };
+    mMakeGraphicsFunc = [this, drawScale] { return new IGraphics(*this, width, height, 60, drawScale); };
     mLayoutFunc = [this](IGraphics* g)
     {
       if (layout) layout(*g);
@@ -49,6 +50,8 @@ public:
   // Every begin so far has had its end.
   bool EditsBalanced() const { return open.empty(); }
 
+  int width = 200;
+  int height = 100;
   std::function<void(IGraphics&)> layout;
   std::vector<std::string> events;
   std::vector<int> open;

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 
 #include "framework/iplug/IByteChunk.h"
@@ -53,6 +54,26 @@ TEST(IParam, DisplayAndParsingIgnoreTheProcessLocale)
   param.GetDisplay(-0.01, false, text);
   EXPECT_STREQ(text.Get(), "0.0");
   if (previous) std::setlocale(LC_NUMERIC, "C");
+}
+
+// A number text is clamped to the range before it is stepped: a number too long for a double gives
+// the end of the range, not the default that stands in for damaged values.
+TEST(IParam, NumberTextsAreClampedThenStepped)
+{
+  IParam param;
+  param.InitDouble("Range", 10., 0., 30., 0.1, "dB");
+  const struct
+  {
+    std::string text;
+    double expected;
+  } cases[] = {
+      {std::string(400, '9'), 30.0}, {"-" + std::string(400, '9'), 0.0}, {"6,15", 6.2}, {"7e3", 7.0}};
+  for (const auto& c : cases)
+  {
+    double value = -1.0;
+    EXPECT_TRUE(param.StringToValue(c.text.c_str(), value)) << c.text;
+    EXPECT_NEAR(value, c.expected, 1e-9) << c.text;
+  }
 }
 
 TEST(IParam, NormalisationIsLinearAndClamped)

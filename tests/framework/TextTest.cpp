@@ -2,6 +2,9 @@
 // number texts that ignore the process locale.
 
 #include <clocale>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +220,43 @@ TEST(TextUtils, NumbersIgnoreTheProcessLocale)
   EXPECT_FALSE(ParseLeadingNumber("abc", value));
   EXPECT_FALSE(ParseLeadingNumber("+-1", value));
   EXPECT_FALSE(ParseLeadingNumber("inf", value));
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+// The one reading of a parameter's number texts, before any range: a comma or a point, blanks after
+// the sign, no exponent, and digits beyond a double's range as an infinity, whatever the locale.
+TEST(TextUtils, UserNumbersAreReadAsPeopleWriteThem)
+{
+  SetCommaLocale();
+  const std::string manyNines(400, '9');
+  const std::string tinyFraction = "0." + std::string(400, '0') + "1";
+  const double infinity = std::numeric_limits<double>::infinity();
+  struct Case
+  {
+    std::string text;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+      {" \t-12,5 dB", -12.5},
+      {"\xE2\x88\x92 7", -7.0},
+      {"+ 3.25", 3.25},
+      {"1e3", 1.0},
+      {"5.", 5.0},
+      {",5", 0.5},
+      {manyNines, infinity},
+      {"-" + manyNines, -infinity},
+      {tinyFraction, 0.0},
+      {"+-5", std::nullopt},
+      {"inf", std::nullopt},
+      {".", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseUserNumber(c.text.c_str()), c.expected);
+  }
+  EXPECT_EQ(ParseUserNumber(nullptr), std::nullopt);
   std::setlocale(LC_NUMERIC, "C");
 }
 

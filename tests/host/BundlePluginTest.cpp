@@ -75,7 +75,7 @@ TEST_F(BundleTest, StateRoundTripThroughTheHost)
   EXPECT_GE(reader->Handler().Count(kmhost::ComponentHandler::Kind::kRestart), 1);
 }
 
-TEST_F(BundleTest, DamagedStatesChangeNothingThePlainListIsRead)
+TEST_F(BundleTest, DamagedStatesChangeNothingOnlyAPlainListIsReadAsOne)
 {
   auto instance = NewInstance();
   ASSERT_EQ(instance->SetParamNormalized(1, 0.5), kResultOk);     // Range 15
@@ -93,21 +93,33 @@ TEST_F(BundleTest, DamagedStatesChangeNothingThePlainListIsRead)
   const std::vector<double> before = shown();
   instance->Handler().Clear();
 
-  // Cut inside the values, empty, and a record whose Range is not a number: refused, nothing moves.
+  // The framework's plain list of eleven doubles and its bypass word.
+  const auto plainList = [](std::vector<double> values, int32_t bypass)
+  {
+    std::vector<uint8_t> bytes(values.size() * 8 + 4, 0);
+    std::memcpy(bytes.data(), values.data(), values.size() * 8);
+    std::memcpy(bytes.data() + values.size() * 8, &bypass, 4);
+    return bytes;
+  };
+  const std::vector<double> plain = {0, 15, 1, 2, 0, 3, -33, -3, -60, 2, 0};
+  std::vector<double> groupBetweenLetters = plain;
+  groupBetweenLetters[2] = 1.5;
+
+  // Cut inside the values, empty, a record whose Range is not a number, one with a bit of its magic
+  // flipped, and plain lists with a value or a bypass word their parameter cannot hold: refused,
+  // nothing moves, the host bypass included.
   std::vector<uint8_t> poisoned = good;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::memcpy(poisoned.data() + 36 + 8, &nan, 8);
-  for (const auto& bytes :
-       {std::vector<uint8_t>(good.begin(), good.begin() + 60), std::vector<uint8_t>{}, poisoned})
+  std::vector<uint8_t> magicFlipped = good;
+  magicFlipped[3] ^= 0x40;
+  for (const auto& bytes : {std::vector<uint8_t>(good.begin(), good.begin() + 60), std::vector<uint8_t>{},
+                            poisoned, magicFlipped, plainList(plain, 2), plainList(groupBetweenLetters, 0)})
     EXPECT_EQ(instance->SetState(bytes), kResultFalse);
   EXPECT_EQ(shown(), before);
   EXPECT_TRUE(instance->Handler().Events().empty());
 
-  // No magic: the framework's plain list of eleven doubles and its bypass word.
-  std::vector<double> plain = {0, 15, 1, 2, 0, 3, -33, -3, -60, 2, 0};
-  std::vector<uint8_t> bytes(plain.size() * 8 + 4, 0);
-  std::memcpy(bytes.data(), plain.data(), plain.size() * 8);
-  ASSERT_EQ(instance->SetState(bytes), kResultOk);
+  ASSERT_EQ(instance->SetState(plainList(plain, 0)), kResultOk);
   EXPECT_DOUBLE_EQ(*instance->ParamNormalized(2), 1.0 / 3.0);
   EXPECT_DOUBLE_EQ(*instance->ParamNormalized(6), 0.5);
   EXPECT_EQ(*instance->ParamNormalized(65536), 0.0);

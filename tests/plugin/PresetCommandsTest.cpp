@@ -485,6 +485,50 @@ TEST_F(Presets, SaveTrimsTheNameAndSkipsAnEmptyOne)
   EXPECT_TRUE(editor.messages.empty());
 }
 
+TEST_F(Presets, ANameWithControlCharactersIsKeptAsItsFileHoldsItAndSavedOverThatFile)
+{
+  // A name line ending in CR CR LF, and host states holding the name with a CR or a tab.
+  SetValues(*plug, kPresetValues);
+  const fs::path file =
+      WriteFile("Interview.qvpreset", "Kestrovan-mixer preset 1\r\nname=Interview\r\r\nstate=" +
+                                          kestrovanmixer::services::EncodeBase64(StateOf(*plug)) + "\r\n");
+  // A state of an instance that held the name as it came.
+  const auto restoreStateNamed = [&](const std::string& name)
+  {
+    auto writer = MakePlug();
+    Inside(*writer).mCurrentPresetName = name;
+    IByteChunk chunk;
+    ASSERT_TRUE(writer->SerializeState(chunk));
+    EXPECT_GT(plug->UnserializeState(chunk, 0), 0);
+  };
+  struct Case
+  {
+    const char* what;
+    std::function<void()> makeCurrent;
+  };
+  const Case cases[] = {
+      {"loaded from the file", [&] { LoadUserPresetByName(*plug, "Interview"); }},
+      {"a host state with a CR", [&] { restoreStateNamed("Interview\r"); }},
+      {"a host state with a tab and a line feed", [&] { restoreStateNamed("\tInterview\n"); }},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    c.makeCurrent();
+    EXPECT_EQ(plug->CurrentPresetName(), "Interview");
+    for (double weight : {1.0, 2.0})
+    {
+      plug->GetParam(kParamWeight)->Set(weight);
+      SavePresetAs(*plug, plug->CurrentPresetName()); // the bar's "Save"
+      EXPECT_EQ(WeightSavedIn("Interview"), weight);
+    }
+    EXPECT_EQ(ListUserPresetNames(*plug), std::vector<std::string>{"Interview"});
+    EXPECT_EQ(plug->ListUserPresets()[0].path, file);
+  }
+  EXPECT_TRUE(editor.questions.empty());
+  EXPECT_TRUE(editor.messages.empty());
+}
+
 TEST_F(Presets, SavingTheCurrentPresetReplacesItsFileWithoutAQuestion)
 {
   SaveAndEdit("Desk", kParamWeight, 4.0);
@@ -556,6 +600,32 @@ TEST_F(Presets, AFailedSaveKeepsThePreviousPresetCurrentAndModified)
   EXPECT_EQ(plug->CurrentPresetName(), "Mine");
   plug->OnTimer();
   EXPECT_TRUE(plug->IsPresetModified());
+}
+
+TEST_F(Presets, ASaveThatFindsAThousandFileNamesTakenChangesNothing)
+{
+  // Every file that a save of "Mix" could take holds another preset.
+  std::vector<std::pair<fs::path, std::string>> files;
+  for (int n = 0; n <= 999; ++n)
+  {
+    const std::string text = PresetText("Mix " + std::to_string(n), StateOf(*plug));
+    files.emplace_back(WriteFile(n == 0 ? "Mix.qvpreset" : "Mix-" + std::to_string(n) + ".qvpreset", text),
+                       text);
+  }
+  SaveAndEdit("Mine", kParamWeight, 2.0);
+
+  SavePresetAs(*plug, "Mix");
+  plug->OnTimer(); // no question waits for this tick either
+  EXPECT_TRUE(editor.questions.empty());
+  EXPECT_EQ(editor.messages,
+            (std::vector<ScriptedEditor::Box>{
+                {"Save preset", "Could not save the preset: every file name from Mix.qvpreset to "
+                                "Mix-999.qvpreset is already taken"}}));
+  EXPECT_EQ(plug->CurrentPresetName(), "Mine");
+  EXPECT_TRUE(plug->IsPresetModified());
+  for (const auto& [path, text] : files)
+    ASSERT_EQ(kestrovanmixer::services::ReadSmallFile(path), text) << path;
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), {}), 1001); // and "Mine"
 }
 
 #if defined(__linux__)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,6 +285,15 @@ std::vector<uint8_t> HostBytes(const RecordBuilder& record)
   return bytes;
 }
 
+// The framework's plain list as the host keeps it: the values, then the framework's bypass word.
+std::vector<uint8_t> PlainHostBytes(const std::vector<double>& values, int32_t bypass)
+{
+  std::vector<uint8_t> bytes(8 * values.size() + 4);
+  std::memcpy(bytes.data(), values.data(), 8 * values.size());
+  std::memcpy(bytes.data() + 8 * values.size(), &bypass, 4);
+  return bytes;
+}
+
 tresult SetState(KestrovanMixer& plug, std::vector<uint8_t> bytes)
 {
   return plug.setState(kmhost::MakeHostObject<kmhost::MemoryStream>(std::move(bytes)));
@@ -348,10 +360,8 @@ TEST_F(HostState, AWholeStateIsTakenAndTheHostIsToldOnce)
   EXPECT_EQ(handler->Events().back().flags, Vst::kParamValuesChanged);
 
   // The framework's own plain list, and its copy of the bypass word after it.
-  std::vector<uint8_t> plain(8 * kNumParams + 4, 0);
   const std::vector<double> values = {0, 15, 1, 2, 0, 3, -25, -3, -60, 2, 0};
-  std::memcpy(plain.data(), values.data(), 8 * kNumParams);
-  ASSERT_EQ(SetState(*plug, plain), kResultOk);
+  ASSERT_EQ(SetState(*plug, PlainHostBytes(values, 0)), kResultOk);
   EXPECT_EQ(Values(*plug), values);
   EXPECT_FALSE(plug->GetBypassed());
 }
@@ -400,19 +410,142 @@ TEST_F(HostState, DamagedOrCutStatesAreRefusedAndChangeNothing)
       damaged.emplace_back(std::to_string(value) + " for parameter " + std::to_string(param),
                            HostBytes(record));
     }
-  // Without the magic, the framework's plain list: eleven finite doubles, then the bypass word.
-  std::vector<uint8_t> plainWithNaN(8 * kNumParams + 4, 0);
-  std::memcpy(plainWithNaN.data() + 8, &nonFinite[0], 8);
-  damaged.emplace_back("a plain list with a NaN", plainWithNaN);
-  damaged.emplace_back("a plain list of five values", std::vector<uint8_t>(40 + 4, 0));
+  // Without the magic, the framework's plain list: exactly eleven values, each one its parameter
+  // can hold, then the bypass word 0 or 1.
+  const auto plainWith = [](const char* what, void (*change)(std::vector<double>&, int32_t&))
+  {
+    std::vector<double> values = RecordBuilder().values;
+    int32_t bypass = 0;
+    change(values, bypass);
+    return std::make_pair(std::string("a plain list with ") + what, PlainHostBytes(values, bypass));
+  };
+  damaged.push_back(plainWith("a NaN", [](std::vector<double>& v, int32_t&)
+                              { v[kParamRange] = std::numeric_limits<double>::quiet_NaN(); }));
+  damaged.push_back(plainWith("five values", [](std::vector<double>& v, int32_t&) { v.resize(5); }));
+  damaged.push_back(plainWith("twelve values", [](std::vector<double>& v, int32_t&) { v.push_back(0); }));
+  damaged.push_back(
+      plainWith("Range above its range", [](std::vector<double>& v, int32_t&) { v[1] = 30.05; }));
+  damaged.push_back(
+      plainWith("Weight below its range", [](std::vector<double>& v, int32_t&) { v[3] = -12.1; }));
+  damaged.push_back(
+      plainWith("Priority between off and on", [](std::vector<double>& v, int32_t&) { v[4] = 0.5; }));
+  damaged.push_back(
+      plainWith("Bypass a hair above off", [](std::vector<double>& v, int32_t&) { v[0] = 1e-300; }));
+  damaged.push_back(
+      plainWith("Group between two letters", [](std::vector<double>& v, int32_t&) { v[2] = 1.5; }));
+  damaged.push_back(plainWith("Group past D", [](std::vector<double>& v, int32_t&) { v[2] = 4; }));
+  damaged.push_back(plainWith("the bypass word 2", [](std::vector<double>&, int32_t& b) { b = 2; }));
+  damaged.push_back(plainWith("the bypass word -1", [](std::vector<double>&, int32_t& b) { b = -1; }));
+  damaged.push_back(plainWith("the bypass word 256", [](std::vector<double>&, int32_t& b) { b = 256; }));
+  std::vector<uint8_t> plainCut = PlainHostBytes(RecordBuilder().values, 0);
+  plainCut.erase(plainCut.begin());
+  damaged.emplace_back("a plain list one byte short", plainCut);
+  // Random data of every length up to 4 KiB.
+  std::mt19937 random(23);
+  for (size_t n = 0; n <= 4096; ++n)
+  {
+    std::vector<uint8_t> bytes(n);
+    for (uint8_t& byte : bytes)
+      byte = static_cast<uint8_t>(random());
+    damaged.emplace_back("random data of " + std::to_string(n) + " bytes", bytes);
+  }
 
   for (const auto& [what, bytes] : damaged)
   {
     SCOPED_TRACE(what);
-    EXPECT_EQ(SetState(*plug, bytes), kResultFalse);
-    EXPECT_EQ(HeldBy(*plug), held);
+    ASSERT_EQ(SetState(*plug, bytes), kResultFalse);
+    ASSERT_EQ(HeldBy(*plug), held);
   }
   EXPECT_TRUE(handler->Events().empty());
+}
+
+// Every value an instance holds is one its parameter can hold as it stands.
+void ExpectStorableValues(KestrovanMixer& plug)
+{
+  for (int i = 0; i < kNumParams; ++i)
+    EXPECT_TRUE(plug.GetParam(i)->IsStorableValue(plug.GetParam(i)->Value()))
+        << plug.GetParam(i)->GetName() << " " << plug.GetParam(i)->Value();
+}
+
+// One bit of a valid state flipped, through the host's state call and through the plug-in's reader
+// alone (as a preset applies it): refused and nothing changed, or taken with values the parameters
+// can hold. A flip in the magic is always refused.
+TEST_F(HostState, EveryBitFlipIsRefusedWithoutChangeOrGivesValidValues)
+{
+  RecordBuilder earlier;
+  earlier.name = "Earlier";
+  earlier.values = {1, 25, 1, 6, 0, 9, -50, -12, -70, 12, 0};
+  earlier.bypass = 1;
+  const std::vector<uint8_t> earlierBytes = HostBytes(earlier);
+  const std::vector<uint8_t> whole = HostBytes(RecordBuilder{});
+  const size_t recordSize = whole.size() - 4;
+  // Restores the earlier state, then hands over the damaged one; true when it was taken.
+  const auto taken = [&](const std::function<bool()>& apply)
+  {
+    EXPECT_EQ(SetState(*plug, earlierBytes), kResultOk);
+    const Held held = HeldBy(*plug);
+    const bool ok = apply();
+    if (ok)
+      ExpectStorableValues(*plug);
+    else
+      EXPECT_EQ(HeldBy(*plug), held);
+    return ok;
+  };
+  int magicFlipsTaken = 0;
+  for (size_t bit = 0; bit < whole.size() * 8; ++bit)
+  {
+    SCOPED_TRACE("bit " + std::to_string(bit));
+    std::vector<uint8_t> bytes = whole;
+    bytes[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+    int takenBy = taken([&] { return SetState(*plug, bytes) == kResultOk; });
+    if (bit < recordSize * 8)
+    {
+      IByteChunk record;
+      record.PutBytes(bytes.data(), static_cast<int>(recordSize));
+      takenBy += taken([&] { return plug->UnserializeState(record, 0) >= 0; });
+    }
+    if (bit < 32) magicFlipsTaken += takenBy;
+  }
+  EXPECT_EQ(magicFlipsTaken, 0);
+}
+
+// A plain list as the framework writes it reads back exactly, with its bypass word: the ends of
+// every range, the defaults, and values on random steps.
+TEST_F(HostState, PlainListsTheFrameworkWritesReadBackExactly)
+{
+  auto writer = MakePlug();
+  std::vector<std::vector<double>> lists(2);
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    lists[0].push_back(writer->GetParam(i)->GetMin());
+    lists[1].push_back(writer->GetParam(i)->GetMax());
+  }
+  lists.push_back(Defaults(*writer));
+  std::mt19937 random(7);
+  for (int n = 0; n < 50; ++n)
+  {
+    std::vector<double>& list = lists.emplace_back();
+    for (int i = 0; i < kNumParams; ++i)
+    {
+      const iplug::IParam& param = *writer->GetParam(i);
+      const int steps = static_cast<int>(std::lround(param.GetRange() / param.GetStep()));
+      list.push_back(param.GetMin() + std::uniform_int_distribution<int>(0, steps)(random) * param.GetStep());
+    }
+  }
+  for (const std::vector<double>& list : lists)
+    for (bool bypass : {false, true})
+    {
+      for (int i = 0; i < kNumParams; ++i)
+        writer->GetParam(i)->Set(list[static_cast<size_t>(i)]);
+      IByteChunk chunk;
+      ASSERT_TRUE(writer->SerializeParams(chunk));
+      const int32_t bypassWord = bypass ? 1 : 0;
+      chunk.Put(&bypassWord);
+      std::vector<uint8_t> bytes(chunk.GetData(), chunk.GetData() + chunk.Size());
+      ASSERT_EQ(SetState(*plug, bytes), kResultOk);
+      EXPECT_EQ(Values(*plug), Values(*writer));
+      EXPECT_EQ(plug->GetBypassed(), bypass);
+    }
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST(ReadSmallFile, SizesAndKinds)
   EXPECT_EQ(ReadSmallFile(tmp / "folder"), std::nullopt);
 }
 
-TEST(WriteFileViaPartial, CreatesFoldersReplacesAndOverwritesStaleSideFile)
+TEST(WriteFileViaPartial, CreatesFoldersReplacesAndLeavesOtherFilesAlone)
 {
   TempFolder tmp;
   const fs::path target = tmp / "a" / "b" / "Foo.qvpreset";
@@ -50,11 +50,14 @@ TEST(WriteFileViaPartial, CreatesFoldersReplacesAndOverwritesStaleSideFile)
   ASSERT_TRUE(WriteFileViaPartial(target, "first", error));
   EXPECT_EQ(ReadBytes(target), "first");
 
-  WriteBytes(tmp / "a" / "b" / "Foo.qvpreset.partial", "stale side file that is longer");
+  // A side file of another writer (or one that a crash left) is none of this writer's business.
+  WriteBytes(tmp / "a" / "b" / "Foo.qvpreset.partial", "another writer's");
   ASSERT_TRUE(WriteFileViaPartial(target, std::string("se\0cond\r\n", 9), error));
   EXPECT_EQ(ReadBytes(target), std::string("se\0cond\r\n", 9));
   EXPECT_EQ(error, "untouched");
-  EXPECT_TRUE(Leftovers(target.parent_path(), "Foo.qvpreset").empty());
+  EXPECT_EQ(ReadBytes(tmp / "a" / "b" / "Foo.qvpreset.partial"), "another writer's");
+  EXPECT_EQ(Leftovers(target.parent_path(), "Foo.qvpreset"),
+            std::vector<std::string>{"Foo.qvpreset.partial"});
 }
 
 TEST(WriteFileViaPartial, FailuresReportThePathAndLeaveNoSideFile)
@@ -77,9 +80,9 @@ TEST(WriteFileViaPartial, FailuresReportThePathAndLeaveNoSideFile)
     std::string error;
     EXPECT_FALSE(WriteFileViaPartial(c.target, "x", error));
     EXPECT_EQ(error, "could not write " + PathToUtf8(c.target));
-    EXPECT_FALSE(fs::exists(fs::path(c.target) += ".partial"));
   }
   EXPECT_TRUE(fs::is_directory(tmp / "folder" / "Foo.qvpreset"));
+  EXPECT_TRUE(Leftovers(tmp / "folder", "Foo.qvpreset").empty());
   EXPECT_EQ(ReadBytes(tmp / "file"), "a regular file where a folder is needed");
 }
 

@@ -25,8 +25,9 @@ using testsupport::WriteBytes;
 namespace
 {
 
-// While set, called with the path of each descriptor that this program flushes.
-std::function<void(const fs::path&)> gOnFsync;
+// While set, called with the path of each descriptor that this program flushes; false makes that
+// flush fail as a failing disk does.
+std::function<bool(const fs::path&)> gOnFsync;
 
 } // namespace
 
@@ -37,7 +38,11 @@ extern "C" int fsync(int fd)
   {
     char path[PATH_MAX] = {};
     const ssize_t size = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof(path) - 1);
-    gOnFsync(size > 0 ? fs::path(std::string(path, static_cast<std::size_t>(size))) : fs::path());
+    if (!gOnFsync(size > 0 ? fs::path(std::string(path, static_cast<std::size_t>(size))) : fs::path()))
+    {
+      errno = EIO;
+      return -1;
+    }
   }
   static const auto systemFsync = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
   return systemFsync(fd);
@@ -57,8 +62,10 @@ TEST(WritingFiles, FlushesTheDataBeforeTheRenameAndTheFolderAfterIt)
   const fs::path target = tmp / "Foo.qvpreset";
   const fs::path folder = fs::canonical(tmp.Path()); // as the descriptor names it
   std::vector<Flush> flushes;
-  gOnFsync = [&](const fs::path& flushed) {
+  gOnFsync = [&](const fs::path& flushed)
+  {
     flushes.push_back({flushed == folder ? "folder" : flushed.filename().string(), ReadBytes(target)});
+    return true;
   };
   WriteBytes(target, "old");
   std::string error;
@@ -69,12 +76,47 @@ TEST(WritingFiles, FlushesTheDataBeforeTheRenameAndTheFolderAfterIt)
   gOnFsync = nullptr;
 
   EXPECT_TRUE(partial);
-  EXPECT_EQ(viaPartial, (std::vector<Flush>{{"Foo.qvpreset.partial", "old"}, {"folder", "new"}}));
+  ASSERT_EQ(viaPartial.size(), 2u);
+  EXPECT_EQ(viaPartial[0].what.rfind("Foo.qvpreset.partial-", 0), 0u) << viaPartial[0].what;
+  EXPECT_EQ(viaPartial[0].target, "old");
+  EXPECT_EQ(viaPartial[1], (Flush{"folder", "new"}));
   EXPECT_TRUE(temp);
   ASSERT_EQ(flushes.size(), 2u);
   EXPECT_EQ(flushes[0].what.rfind("Foo.qvpreset.tmp-", 0), 0u) << flushes[0].what;
   EXPECT_EQ(flushes[0].target, "new");
   EXPECT_EQ(flushes[1], (Flush{"folder", "newer"}));
+}
+
+TEST(WritingFiles, AFlushFailingBeforeTheRenameFailsTheWriteOneFailingAfterItDoesNot)
+{
+  // Once the rename is made the target holds the new file: a folder that the disk will not flush
+  // then must not turn a save into a reported failure.
+  struct Case
+  {
+    const char* what;
+    bool folderFails; // else the side file's flush fails
+    bool written;
+    std::string target;
+  };
+  const Case cases[] = {{"the side file's flush fails", false, false, "old"},
+                        {"the folder's flush fails", true, true, "new"}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    TempFolder tmp;
+    const fs::path target = tmp / "Foo.qvpreset";
+    const fs::path folder = fs::canonical(tmp.Path());
+    WriteBytes(target, "old");
+    gOnFsync = [&](const fs::path& flushed) { return (flushed == folder) != c.folderFails; };
+    std::string error = "untouched";
+    const bool written = WriteFileViaPartial(target, "new", error);
+    gOnFsync = nullptr;
+
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(error, c.written ? "untouched" : "could not write " + PathToUtf8(target));
+    EXPECT_EQ(ReadBytes(target), c.target);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), {}), 1); // no side file left
+  }
 }
 
 TEST(ReadSmallFile, ReadsWhatAFileHoldsWhateverItsStatusSays)

@@ -4,15 +4,22 @@
 #include "services/FileUtil.h"
 
 #include "tests/services/PresetTestData.h"
+#include "tests/services/support/ChildProcess.h"
+#include "tests/services/support/SaveRace.h"
 #include "tests/services/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -46,7 +53,7 @@ TEST(PresetText, ReadsNameAndStateLeniently)
       {"Kestrovan-mixer preset 1\r\nname=Morning\r\nstate=MVNWUQE=\r\n", "Morning"},
       {"Kestrovan-mixer preset 1\nstate=MVNWUQE=\nname=Morning", "Morning"}, // any order, no final LF
       {"Kestrovan-mixer preset 1\n\nname=First\n\r\nname=Morning\nstate=MVNWUQE=\n", "Morning"},
-      {"Kestrovan-mixer preset 1\nname=a=b \nstate=MVNWUQE=\n", "a=b "}, // value untrimmed
+      {"Kestrovan-mixer preset 1\nname=a=b \nstate=MVNWUQE=\n", "a=b"}, // the name cleaned
       {"Kestrovan-mixer preset 1\nName=x\nfoo\n=x\nname =y\nSTATE=QQ==\nstate=MVNWUQE=\n", ""},
       {"Kestrovan-mixer preset 1\nname=\nstate=MVNWUQE=\n", ""},
       {"Kestrovan-mixer preset 1\nstate=!!!!\nstate=MVNWUQE=\n", ""}, // the last state line decides
@@ -232,16 +239,57 @@ TEST(PresetFile, WritesTheExactFormatAndReadsItBack)
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(presets), {}), 1);
 }
 
-TEST(PresetFile, LineBreaksInTheNameBecomeSpaces)
+TEST(PresetName, ControlCharactersBecomeSpacesAndBlankEndsGo)
 {
-  TempFolder folder;
-  std::string error;
-  ASSERT_TRUE(WritePresetFile(kDescriptor, folder.Path(), "two\nlines\r\nhere", kState, error)) << error;
-  const auto path = folder.Path() / "two-lines--here.qvpreset";
-  EXPECT_EQ(FileBytes(path), "Kestrovan-mixer preset 1\nname=two lines  here\nstate=MVNWUQE=\n");
-  PresetEntry entry;
-  ASSERT_TRUE(ReadPresetFile(kDescriptor, path, entry, error)) << error;
-  EXPECT_EQ(entry.name, "two lines  here");
+  struct Case
+  {
+    std::string name, clean;
+  };
+  const Case cases[] = {
+      {"Interview\r", "Interview"},
+      {"Interview\r\r\n", "Interview"},
+      {"  Desk\t", "Desk"},
+      {"\tDesk\tmics\t", "Desk mics"},
+      {"two\nlines\r\nhere", "two lines  here"},
+      {std::string("a\0b\x01"
+                   "c\x1B"
+                   "d\x1F"
+                   "e\x7F"
+                   "f",
+                   11),
+       "a b c d e f"},
+      {"Caf\xC3\xA9 \xE2\x82\xAC \xC2\x85", "Caf\xC3\xA9 \xE2\x82\xAC \xC2\x85"}, // UTF-8 passes whole
+      {"a/b:c. ", "a/b:c."}, // file names are not its business
+      {" \t\r\n ", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::PrintToString(c.name));
+    EXPECT_EQ(kestrovanmixer::services::CleanPresetName(c.name), c.clean);
+
+    // A name line that holds the name as it came (with CR LF after it: "Interview\r" gives CR CR LF)
+    // reads as the clean name; a line feed would end the line.
+    PresetEntry entry;
+    std::string error;
+    if (c.name.find('\n') == std::string::npos)
+    {
+      const std::string text = "Kestrovan-mixer preset 1\r\nname=" + c.name + "\r\nstate=MVNWUQE=\r\n";
+      ASSERT_TRUE(ParsePresetText(kDescriptor, text, entry, error, "Mix.qvpreset")) << error;
+      EXPECT_EQ(entry.name, c.clean);
+    }
+    if (c.clean.empty()) continue; // the file's stem stands in for the name
+
+    // The writer stores the clean name, and a save under it finds that file again.
+    TempFolder folder;
+    ASSERT_TRUE(WritePresetFile(kDescriptor, folder.Path(), c.name, kState, error)) << error;
+    const std::vector<PresetEntry> listed = ScanPresetFolder(kDescriptor, folder.Path());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, c.clean);
+    EXPECT_EQ(FileBytes(listed[0].path), "Kestrovan-mixer preset 1\nname=" + c.clean + "\nstate=MVNWUQE=\n");
+    ASSERT_TRUE(WritePresetFile(kDescriptor, folder.Path(), listed[0].name, kState, error)) << error;
+    EXPECT_EQ(ScanPresetFolder(kDescriptor, folder.Path()).size(), 1u);
+  }
 }
 
 TEST(PresetFile, NamesOfDevicesAreSavedAsFilesAndListed)
@@ -268,6 +316,64 @@ TEST(PresetFile, FailedWriteNamesThePathAndKeepsTheOldFile)
   EXPECT_FALSE(WritePresetFile(kDescriptor, blocker, "Mix", kState, error));
   EXPECT_EQ(error, "could not write " + kestrovanmixer::services::PathToUtf8(blocker / "Mix.qvpreset"));
   EXPECT_EQ(FileBytes(blocker), "x");
+}
+
+TEST(PresetFile, TwoProcessesSavingOnePresetShowAReaderOnlyWholePresets)
+{
+  // Two hosts (two projects open, or plug-ins run in processes of their own) save the same preset
+  // while a third process reads it: every read meets one whole preset of one saver, and no save
+  // reports a failure.
+#ifdef _WIN32
+  constexpr int kSaves = 100; // each save waits for the disk twice, several times longer under Wine
+#else
+  constexpr int kSaves = 400;
+#endif
+  TempFolder folder;
+  const std::filesystem::path preset = folder.Path() / "Race.qvpreset";
+  const std::filesystem::path start = folder.Path() / "start";
+  std::string error;
+  ASSERT_TRUE(WritePresetFile(kDescriptor, folder.Path(), "Race", saverace::State('A', 0), error)) << error;
+  const auto saver = [&](const char* writer)
+  {
+    return std::make_unique<testsupport::ChildProcess>(
+        saverace::kSaverProgram, std::vector<std::string>{folder.Path().string(), "Race", writer,
+                                                          std::to_string(kSaves), start.string()});
+  };
+  const auto a = saver("A");
+  const auto b = saver("B");
+  ASSERT_TRUE(a->Started() && b->Started());
+  folder.Write("start", "");
+
+  int reads = 0, broken = 0;
+  std::map<char, int> readsOf;
+  const auto readOnce = [&]
+  {
+    PresetEntry entry;
+    std::string readError;
+    const std::optional<char> writer =
+        ReadPresetFile(kDescriptor, preset, entry, readError) && entry.name == "Race"
+            ? saverace::WholeStateWriter(entry.state)
+            : std::nullopt;
+    ++reads;
+    if (writer)
+      ++readsOf[*writer];
+    else
+      ++broken;
+  };
+  while (!a->HasEnded() || !b->HasEnded())
+  {
+    readOnce(); // as often as a host might, leaving the savers' file system calls room
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  readOnce(); // what the last save left
+  EXPECT_EQ(a->Wait(), 0) << "saves of A that reported a failure";
+  EXPECT_EQ(b->Wait(), 0) << "saves of B that reported a failure";
+  EXPECT_EQ(broken, 0) << "reads of " << reads << " that met no whole preset";
+  // Nothing but the preset and the start file is left: no side file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
+  RecordProperty("reads", reads);
+  RecordProperty("readsOfA", readsOf['A']);
+  RecordProperty("readsOfB", readsOf['B']);
 }
 
 TEST(PresetFolderScan, SortsByNameBytesAndSkipsWhatDoesNotRead)

@@ -107,9 +107,10 @@ class PresetSavePathTest : public testing::Test
 protected:
   std::string SavePathFor(std::string_view name) const
   {
-    const std::filesystem::path path = PresetSavePath(kDescriptor, mFolder.Path(), name);
-    EXPECT_EQ(path.parent_path(), mFolder.Path());
-    const std::u8string fileName = path.filename().u8string();
+    const std::optional<std::filesystem::path> path = PresetSavePath(kDescriptor, mFolder.Path(), name);
+    if (!path) return "no file";
+    EXPECT_EQ(path->parent_path(), mFolder.Path());
+    const std::u8string fileName = path->filename().u8string();
     return std::string(fileName.begin(), fileName.end());
   }
 
@@ -154,7 +155,7 @@ TEST(PresetSavePath, TriesAThousandCandidatesInOrderThenGivesUp)
   const auto searchWithOnlyWritable = [&](const std::string& writable)
   {
     asked.clear();
-    const std::filesystem::path found =
+    const std::optional<std::filesystem::path> found =
         PresetSavePath(kDescriptor, folder, "Mix",
                        [&](const std::filesystem::path& candidate)
                        {
@@ -162,7 +163,7 @@ TEST(PresetSavePath, TriesAThousandCandidatesInOrderThenGivesUp)
                          asked.push_back(kestrovanmixer::services::PathToUtf8(candidate.filename()));
                          return asked.back() == writable;
                        });
-    return kestrovanmixer::services::PathToUtf8(found.filename());
+    return found ? kestrovanmixer::services::PathToUtf8(found->filename()) : "no file";
   };
   std::vector<std::string> all = {"Mix.qvpreset"};
   for (int n = 1; n <= 999; ++n)
@@ -170,8 +171,13 @@ TEST(PresetSavePath, TriesAThousandCandidatesInOrderThenGivesUp)
 
   EXPECT_EQ(searchWithOnlyWritable("Mix-999.qvpreset"), "Mix-999.qvpreset");
   EXPECT_EQ(asked, all);
-  EXPECT_EQ(searchWithOnlyWritable("Mix-1000.qvpreset"), "Mix.qvpreset"); // none: the first, though taken
+  // None is free: no file at all, rather than one that holds another preset.
+  EXPECT_EQ(searchWithOnlyWritable("Mix-1000.qvpreset"), "no file");
   EXPECT_EQ(asked, all);
+  EXPECT_EQ(kestrovanmixer::services::NoFreePresetFileText(kDescriptor, "Mix"),
+            "every file name from Mix.qvpreset to Mix-999.qvpreset is already taken");
+  EXPECT_EQ(kestrovanmixer::services::NoFreePresetFileText(kDescriptor, " a/b."),
+            "every file name from a-b.qvpreset to a-b-999.qvpreset is already taken");
   EXPECT_EQ(searchWithOnlyWritable("Mix-2.qvpreset"), "Mix-2.qvpreset");
   EXPECT_EQ(asked.size(), 3u);
 }

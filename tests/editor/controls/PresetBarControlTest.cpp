@@ -232,7 +232,7 @@ TEST_F(PresetBarTest, MenuListsFactoryPresetsInASubmenuAndLoadsTheChoice)
   EXPECT_EQ(store.calls, (std::vector<std::string>{"load Desk", "factory Lecture"}));
 }
 
-TEST_F(PresetBarTest, SaveAsOpensAWideEntryOfEightyCharactersAndTrimsTheName)
+TEST_F(PresetBarTest, SaveAsOpensAWideEntryOfEightyCharactersAndCleansTheName)
 {
   store = Store({}, {"Desk"}, "Desk");
   HeadlessEditor ed(dlg);
@@ -252,6 +252,11 @@ TEST_F(PresetBarTest, SaveAsOpensAWideEntryOfEightyCharactersAndTrimsTheName)
   // The list was rebuilt: the new preset is the step after the last one.
   ClickZone(ed, 1);
   EXPECT_EQ(store.calls.back(), "load " + std::string(80, 'n'));
+
+  // Whatever text an entry hands the bar is cleaned as every preset name is (the framework's entry
+  // itself takes no control characters).
+  bar->OnTextEntryCompletion("\tInter\rview\x7F", 0);
+  EXPECT_EQ(store.calls.back(), "save Inter view");
 }
 
 TEST_F(PresetBarTest, SaveAndDeleteActOnlyOnAnEditablePresetAndDeleteAsksTwice)
