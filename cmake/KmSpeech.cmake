@@ -1,4 +1,5 @@
-# km_speech(<test target> RATES <Hz>... [HEADROOM <dB>] UTTERANCES <name|voice|words per minute|text>...)
+# km_speech(<test target> RATES <Hz>... [HEADROOM <dB>]
+#           UTTERANCES <name|voice|words per minute|text>...)
 # Real speech for tests, synthesised when the tests are built, on the build machine: espeak-ng with a
 # fixed voice, speed and text, resampled by sox without dither. Both are deterministic, so every build
 # hears the same signal, and the tests need neither program when they run (under Wine too). Each
