@@ -164,8 +164,8 @@ TEST_F(BundleTest, BusArrangementsAreMonoOrStereoInEqualsOut)
   EXPECT_EQ(instance->Processor()->canProcessSampleSize(Vst::kSample64), kResultTrue);
 }
 
-// Silence is judged on the whole block: one sound sample, wherever it lies in the block, makes its
-// channel not silent. Processed and through the host's bypass alike.
+// Silence is judged on the whole block: one sample that is not zero, wherever it lies in the block,
+// makes its channel not silent. Processed and through the host's bypass alike.
 template <typename Sample>
 void ExpectSilenceFlagsOfWholeBlocks(kmhost::Instance& instance, int frames)
 {
