@@ -305,13 +305,7 @@ struct X11ViewTest : ::testing::Test
 
   void SetUp() override
   {
-    // Xvfb now and then refuses a connection made just after another client left (EAGAIN,
-    // ECONNRESET); a second try a moment later gets through.
-    for (int i = 0; i < 20 && !display; ++i)
-    {
-      display = XOpenDisplay(nullptr);
-      if (!display) usleep(20000);
-    }
+    display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
     XMapWindow(display, parent);

@@ -176,27 +176,52 @@ TEST_F(BundleTest, BusArrangementsAreMonoOrStereoInEqualsOut)
   EXPECT_EQ(instance->Processor()->canProcessSampleSize(Vst::kSample64), kResultTrue);
 }
 
-TEST_F(BundleTest, SilenceFlagsMarkEveryOutputChannelLeftSilent)
+// Silence is judged on the whole block: one sample that is not zero, wherever it lies in the block,
+// makes its channel not silent. Processed and through the host's bypass alike.
+template <typename Sample>
+void ExpectSilenceFlagsOfWholeBlocks(kmhost::Instance& instance, int frames)
 {
-  auto instance = NewInstance();
-  ASSERT_EQ(instance->Start(2, 48000.0, 64, Vst::kSample32), kResultOk);
-  AudioBuffers<float> in(2, 64), out(2, 64);
-  const auto flagsFor = [&](float left, float right, const kmhost::ProcessOptions& options = {})
+  AudioBuffers<Sample> in(2, frames), out(2, frames);
+  const auto flags = [&](const kmhost::ProcessOptions& options = {})
   {
-    std::fill_n(in.Channel(0), 64, left);
-    std::fill_n(in.Channel(1), 64, right);
-    EXPECT_EQ(instance->Process(in.Channels(), 2, out.Channels(), 2, 64, options), kResultOk);
-    return instance->OutputSilenceFlags();
+    EXPECT_EQ(instance.Process(in.Channels(), 2, out.Channels(), 2, frames, options), kResultOk);
+    return instance.OutputSilenceFlags();
   };
-  EXPECT_EQ(flagsFor(0.f, 0.f), 3u);
-  EXPECT_EQ(flagsFor(0.25f, 0.f), 2u);
-  EXPECT_EQ(flagsFor(0.25f, 0.25f), 0u);
   kmhost::ProcessOptions noInput;
   noInput.inputBus = kmhost::InputBus::kAbsent;
-  EXPECT_EQ(flagsFor(0.25f, 0.25f, noInput), 3u);
-  // Through the host bypass as well.
-  instance->InputChanges().Add(65536, 0, 1.0);
-  EXPECT_EQ(flagsFor(0.f, 0.25f), 1u);
+  for (const double hostBypass : {0.0, 1.0})
+  {
+    SCOPED_TRACE(hostBypass == 0.0 ? "processed" : "host bypass");
+    instance.InputChanges().Add(65536, 0, hostBypass);
+    in.Fill(Sample(0));
+    EXPECT_EQ(flags(), 3u);
+    for (const int sounding : {0, 1})
+      for (const int at : {0, frames / 2, frames - 1})
+      {
+        SCOPED_TRACE(testing::Message() << "one sample in channel " << sounding << " at " << at);
+        in.Fill(Sample(0));
+        in.Channel(sounding)[at] = Sample(0.25);
+        EXPECT_EQ(flags(), sounding == 0 ? 2u : 1u);
+      }
+    in.Fill(Sample(0.25));
+    EXPECT_EQ(flags(), 0u);
+    EXPECT_EQ(flags(noInput), 3u);
+  }
+}
+
+TEST_F(BundleTest, SilenceFlagsMarkEveryOutputChannelLeftSilent)
+{
+  constexpr int kFrames = 64;
+  for (const Vst::SymbolicSampleSizes size : {Vst::kSample32, Vst::kSample64})
+  {
+    SCOPED_TRACE(size == Vst::kSample32 ? "32 bit" : "64 bit");
+    auto instance = NewInstance();
+    ASSERT_EQ(instance->Start(2, 48000.0, kFrames, size), kResultOk);
+    if (size == Vst::kSample32)
+      ExpectSilenceFlagsOfWholeBlocks<float>(*instance, kFrames);
+    else
+      ExpectSilenceFlagsOfWholeBlocks<double>(*instance, kFrames);
+  }
 }
 
 TEST_F(BundleTest, NoInputGivesSilenceAndHostBypassPassesInput)

@@ -1,7 +1,8 @@
 #pragma once
 // An X server of the test's own, so that tests with a real window run the same on a desktop and in CI,
 // where there is no display. Start() launches Xvfb, waits until it accepts connections and points
-// DISPLAY at it; the destructor stops it.
+// DISPLAY at it; the destructor stops it. The server keeps running when its last client leaves
+// (-noreset): by default it resets then, and a test that connects during the reset is refused.
 
 #include <poll.h>
 #include <signal.h>
@@ -39,8 +40,8 @@ public:
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",  fd,          "-screen",
-                                     "0",    "1024x768x24", "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb",        "-displayfd", fd,    "-screen", "0",
+                                     "1024x768x24", "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args)
       argv.push_back(a.data());

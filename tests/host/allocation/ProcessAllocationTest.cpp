@@ -64,6 +64,13 @@ TEST(BundleAllocation, ProcessOfRunningInstancesAllocatesNothing)
   const auto room = testsupport::WhiteNoise(kBlock, -70.0, 1);
   const auto talk = testsupport::WhiteNoise(kBlock, -20.0, 2);
 
+  // The input bus as hosts leave it out: no bus, a bus without buffers, a bus of no channels.
+  const auto inputLeftOut = [](int block, int channels, kmhost::ProcessOptions& options)
+  {
+    options.inputBus = block % 3 == 0 ? kmhost::InputBus::kAbsent : kmhost::InputBus::kNullBuffers;
+    return block % 3 == 2 ? 0 : channels;
+  };
+
   long during = 0;
   for (int block = 0; block < 160; ++block)
   {
@@ -76,16 +83,40 @@ TEST(BundleAllocation, ProcessOfRunningInstancesAllocatesNothing)
       in32.Channel(1)[i] = static_cast<float>(room[static_cast<size_t>(i)]);
     }
     if (block == 100) in64.Channel(0)[7] = std::numeric_limits<double>::quiet_NaN(); // the guard trips
-    // Automation of a linked setting, the member's own bypass, and a few prefetch blocks.
-    if (block == 50) instances[1]->InputChanges().Add(1, 0, 0.5);
+    // Automation between the steps of on/off and list parameters, which the host hears snapped; of
+    // a linked setting, ramped through values between its steps; of the member's own bypass and the
+    // host's bypass of both sample sizes; and a few prefetch blocks.
+    if (block == 40)
+    {
+      instances[2]->InputChanges().Add(4, 10, 0.3);     // Priority: off
+      instances[2]->InputChanges().Add(10, 20, 0.7);    // Auto Noise Floor: on
+      instances[2]->InputChanges().Add(2, 30, 0.1);     // Group: A
+      instances[2]->InputChanges().Add(65536, 40, 0.3); // host bypass: off
+    }
+    if (block == 50)
+      for (int point = 0; point < 4; ++point)
+        instances[1]->InputChanges().Add(1, 100 * point, 0.48337 + 0.00561 * point); // Range near 15 dB
     if (block == 60) instances[2]->InputChanges().Add(0, 100, 1.0);
     if (block == 70) instances[2]->InputChanges().Add(0, 0, 0.0);
-    kmhost::ProcessOptions options;
-    if (block >= 80 && block < 84) options.processMode = Vst::kPrefetch;
+    for (int m : {0, 1})
+    {
+      if (block == 86) instances[m]->InputChanges().Add(65536, 0, 1.0);
+      if (block == 92) instances[m]->InputChanges().Add(65536, 0, 0.0);
+    }
+    kmhost::ProcessOptions options32, options64;
+    if (block >= 80 && block < 84) options32.processMode = Vst::kPrefetch;
+    int inputs32 = 2, inputs64 = 1;
+    if (block >= 130 && block < 136)
+    {
+      inputs32 = inputLeftOut(block, 2, options32);
+      inputs64 = inputLeftOut(block + 1, 1, options64);
+    }
 
     const long before = AllocationCount();
-    EXPECT_EQ(instances[0]->Process(in64.Channels(), 1, out64.Channels(), 1, kBlock), kResultOk);
-    EXPECT_EQ(instances[1]->Process(in32.Channels(), 2, out32.Channels(), 2, kBlock, options), kResultOk);
+    EXPECT_EQ(instances[0]->Process(in64.Channels(), inputs64, out64.Channels(), 1, kBlock, options64),
+              kResultOk);
+    EXPECT_EQ(instances[1]->Process(in32.Channels(), inputs32, out32.Channels(), 2, kBlock, options32),
+              kResultOk);
     EXPECT_EQ(instances[2]->Process(in64.Channels(), 1, out64.Channels(), 1, kBlock), kResultOk);
     during += AllocationCount() - before;
     // The idle ticks hand the agreed settings to the hosts; they may allocate.
