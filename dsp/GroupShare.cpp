@@ -24,8 +24,6 @@ constexpr double kPublishedSumTolerance = 1e-6;
 // A share this far (0.0004 dB) beyond -R is -R however the exact sum and its logarithm round.
 constexpr double kClampedShareMargin = 1.0001;
 
-// Takes member m in slot `slot` into the tally and the lists. Forced inline into the scan's loop, where
-// the tally is a local of its own.
 // The agreed settings start from the member's own.
 void StartFromOwnSettings(GroupShareResult& result, const MemberState& own) noexcept
 {
@@ -59,6 +57,8 @@ bool SameGroup(const MemberState& m, const MemberState& own) noexcept
   return m.group == own.group && m.projectKey == own.projectKey;
 }
 
+// Takes member m in slot `slot` into the tally and the lists. Forced inline into the scan's loop, where
+// the tally is a local of its own.
 [[gnu::always_inline]] inline void Add(GroupShareScan::Tally& t, GroupShareScan& scan, int slot,
                                        const MemberState& m) noexcept
 {
