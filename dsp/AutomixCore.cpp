@@ -189,6 +189,7 @@ void AutomixCore::Process(const double* const* in, double* const* out, int nChan
 {
   const int n = std::max(0, nChannels);
   int position = 0;
+  bool ticked = false;
   while (position < nFrames)
   {
     const int chunk = std::min(periodSamples - sampleCounter, nFrames - position);
@@ -204,6 +205,9 @@ void AutomixCore::Process(const double* const* in, double* const* out, int nChan
     {
       sampleCounter = 0;
       ControlTick(view);
+      if (!ticked || share.settingsRevision >= blockAgreement.revision)
+        blockAgreement = {share.settingsRevision, share.range, share.ride, share.target};
+      ticked = true;
     }
   }
 }
@@ -310,7 +314,7 @@ void AutomixCore::ControlTick(GroupView& view) noexcept
   UpdateLevelGate(levels);
   UpdateBelowFloor(levels);
   PublishOwnState(levels, view);
-  SetGainRamp(settings.active ? ActiveTargetDb(view) : InactiveTargetDb());
+  SetGainRamp(settings.active ? ActiveTargetDb(view) : InactiveTargetDb(view));
 }
 
 AutomixCore::TickLevels AutomixCore::MeasureTickLevels() noexcept
@@ -408,11 +412,17 @@ float AutomixCore::ActiveTargetDb(GroupView& view) noexcept
   return WithRide(targetDb, leaderAndLoudest, range);
 }
 
-// While bypassed the instance takes no part in the group: no share, no lead, no ride, unity gain.
-// The timers, the slow floor and the leadership request stay as they are.
-float AutomixCore::InactiveTargetDb() noexcept
+// While bypassed the instance takes no part in the group: no share, no lead, no ride, unity gain; it
+// only keeps up with the settings the group agrees on. The timers, the slow floor and the leadership
+// request stay as they are.
+float AutomixCore::InactiveTargetDb(GroupView& view) noexcept
 {
   share = GroupShareResult{};
+  const SettingsAgreement agreed = AgreedSettings(view, slotIndex, ownState);
+  share.range = agreed.range;
+  share.ride = agreed.ride;
+  share.target = agreed.target;
+  share.settingsRevision = agreed.revision;
   leadHold = 0.0;
   UpdateRider(false, 0.0f, settings.target);
   rideShownDb = 0.0f;

@@ -56,6 +56,10 @@ struct AutomixCore
   double tickEnergyCoef = 1.0;
   MemberState ownState;
   GroupShareResult share;
+  // The agreed settings of the newest revision that a control tick of the last Process call found
+  // (among equal revisions, the last tick's): a tick that could not read the slot holding them, its
+  // writer interrupted mid-write, does not turn the block's agreement back.
+  SettingsAgreement blockAgreement;
   int32_t slotIndex = 0;
   int32_t periodSamples = 48;
   int32_t sampleCounter = 0;
@@ -124,7 +128,7 @@ private:
   void PublishOwnState(const TickLevels& levels, GroupView& view) noexcept;
   // The gain this tick aims at, in dB: from the group's share and the ride, or 0 while bypassed.
   float ActiveTargetDb(GroupView& view) noexcept;
-  float InactiveTargetDb() noexcept;
+  float InactiveTargetDb(GroupView& view) noexcept;
   void AdvanceSlowFloor() noexcept;
   void UpdateLeadHold(bool isLeader) noexcept;
   float ShareTargetDb(bool isLeader, float range) const noexcept;

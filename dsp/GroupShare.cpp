@@ -24,27 +24,48 @@ constexpr double kPublishedSumTolerance = 1e-6;
 // A share this far (0.0004 dB) beyond -R is -R however the exact sum and its logarithm round.
 constexpr double kClampedShareMargin = 1.0001;
 
-// Takes member m in slot `slot` into the tally and the lists. Forced inline into the scan's loop, where
-// the tally is a local of its own.
-[[gnu::always_inline]] inline void Add(GroupShareScan::Tally& t, GroupShareScan& scan, int slot,
-                                       const MemberState& m) noexcept
+// The agreed settings start from the member's own.
+void StartFromOwnSettings(GroupShareResult& result, const MemberState& own) noexcept
 {
-  const MemberState& own = scan.own;
-  if (m.group != own.group || m.projectKey != own.projectKey) return;
+  result.range = own.range;
+  result.ride = own.ride;
+  result.target = own.target;
+  result.settingsRevision = own.settingsRevision;
+}
 
-  GroupShareResult& result = t.result;
-  const int sourceSlot = t.settingsSourceSlot >= 0 ? t.settingsSourceSlot : scan.ownSlot;
+// The newest revision wins, and among equal revisions the lowest slot, the own values counting as
+// those of the own slot. `sourceSlot` is the slot the agreed settings came from, -1 for the own.
+[[gnu::always_inline]] inline void TakeNewerSettings(GroupShareResult& result, int& sourceSlot, int ownSlot,
+                                                     int slot, const MemberState& m) noexcept
+{
+  const int source = sourceSlot >= 0 ? sourceSlot : ownSlot;
   const bool newer = m.settingsRevision > result.settingsRevision;
   const bool equalButLower =
-      m.settingsRevision == result.settingsRevision && slot != scan.ownSlot && slot < sourceSlot;
+      m.settingsRevision == result.settingsRevision && slot != ownSlot && slot < source;
   if ((newer || equalButLower) && m.settingsFinite)
   {
     result.range = m.range;
     result.ride = m.ride;
     result.target = m.target;
     result.settingsRevision = m.settingsRevision;
-    t.settingsSourceSlot = slot;
+    sourceSlot = slot;
   }
+}
+
+bool SameGroup(const MemberState& m, const MemberState& own) noexcept
+{
+  return m.group == own.group && m.projectKey == own.projectKey;
+}
+
+// Takes member m in slot `slot` into the tally and the lists. Forced inline into the scan's loop, where
+// the tally is a local of its own.
+[[gnu::always_inline]] inline void Add(GroupShareScan::Tally& t, GroupShareScan& scan, int slot,
+                                       const MemberState& m) noexcept
+{
+  if (!SameGroup(m, scan.own)) return;
+
+  GroupShareResult& result = t.result;
+  TakeNewerSettings(result, t.settingsSourceSlot, scan.ownSlot, slot, m);
 
   if (!m.countable) return;
   if (result.memberCount >= GroupShareScan::kCapacity) return;
@@ -97,10 +118,7 @@ constexpr double kClampedShareMargin = 1.0001;
 GroupShareScan::GroupShareScan(const MemberState& ownState, int slot) noexcept
     : own(ownState), ownSlot(slot), ownScoreDb(ScoreDb(ownState))
 {
-  tally.result.range = own.range;
-  tally.result.ride = own.ride;
-  tally.result.target = own.target;
-  tally.result.settingsRevision = own.settingsRevision;
+  StartFromOwnSettings(tally.result, own);
 }
 
 void GroupShareScan::Scan(GroupView& view) noexcept
@@ -113,6 +131,19 @@ void GroupShareScan::Scan(GroupView& view) noexcept
 void GroupShareScan::AddMember(int slot, const MemberState& m) noexcept
 {
   Add(tally, *this, slot, m);
+}
+
+SettingsAgreement AgreedSettings(GroupView& view, int ownSlot, const MemberState& own) noexcept
+{
+  GroupShareResult result;
+  StartFromOwnSettings(result, own);
+  int sourceSlot = -1;
+  view.ForEachMember(
+      [&](int slot, const MemberState& m)
+      {
+        if (SameGroup(m, own)) TakeNewerSettings(result, sourceSlot, ownSlot, slot, m);
+      });
+  return {result.settingsRevision, result.range, result.ride, result.target};
 }
 
 // The median of the floor distances against the quiet limit, from how many lie below it: with an odd

@@ -29,6 +29,15 @@ struct GroupShareResult
   uint64_t settingsRevision = 0;
 };
 
+// The settings a group agrees on: the newest revision's Range, Ride and Target.
+struct SettingsAgreement
+{
+  uint64_t revision = 0;
+  float range = 10.0f;
+  float ride = 0.0f;
+  float target = -20.0f;
+};
+
 // The scan's working state: lives on the audio thread's stack for one tick. Each member is taken in
 // once, in ascending slot order; what the share needs of the listed members is gathered as they come.
 struct GroupShareScan
@@ -86,5 +95,9 @@ private:
   // -R..0; nothing when that sum is not positive.
   std::optional<float> ShareDb(const Counting& counting, float r, bool priorityOnly) const noexcept;
 };
+
+// The agreed settings alone, found as the share finds them: for a member that takes no part in the
+// share (its Bypass on) but still follows the group's settings.
+SettingsAgreement AgreedSettings(GroupView& view, int ownSlot, const MemberState& own) noexcept;
 
 } // namespace kestrovanmixer::dsp

@@ -148,10 +148,10 @@ void KestrovanMixer::OnIdle()
 
 void KestrovanMixer::ApplyGroupSettings()
 {
-  const std::optional<kestrovanmixer::plugin::LinkedSettings::Agreed> seen = mLinkedSettings.Adopt();
+  const std::optional<kestrovanmixer::plugin::LinkedSettings::Settings> seen = mLinkedSettings.Adopt();
   if (!seen) return;
   const std::pair<int, float> agreed[] = {
-      {kParamRange, seen->range}, {kParamRide, seen->ride}, {kParamTarget, seen->target}};
+      {kParamRange, seen->values[0]}, {kParamRide, seen->values[1]}, {kParamTarget, seen->values[2]}};
   const auto differs = [&](const std::pair<int, float>& setting)
   { return !(std::fabs(GetParam(setting.first)->Value() - setting.second) < 0.001); };
   for (const auto& setting : agreed)

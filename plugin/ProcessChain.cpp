@@ -6,6 +6,7 @@
 
 #include "dsp/CopyInputsToOutputs.h"
 #include "dsp/FlushToZeroScope.h"
+#include "dsp/GroupShare.h"
 #include "dsp/GroupTable.h"
 #include "plugin/InputMeter.h"
 #include "plugin/KestrovanMixer.h"
@@ -31,7 +32,11 @@ void KestrovanMixer::GroupSlotClaim::Release()
 Steinberg::tresult PLUGIN_API KestrovanMixer::process(Steinberg::Vst::ProcessData& data)
 {
   mPrefetchMode = data.processMode == Steinberg::Vst::kPrefetch;
-  return IPlugVST3::process(data);
+  mCoreRanThisCall = false;
+  const Steinberg::tresult result = IPlugVST3::process(data);
+  // Audio the core did not see (the host's bypass, a prefetch block): the group went on without it.
+  if (data.numSamples > 0 && !mCoreRanThisCall) mLinkedSettings.MarkPaused();
+  return result;
 }
 
 void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
@@ -54,30 +59,36 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
   else if (coreRuns)
   {
     AutomixSettings& settings = mCore.settings;
-    // The revision first: the values read after it are at least as new as it says.
-    settings.settingsRevision = mLinkedSettings.Revision();
-    settings.range = static_cast<float>(GetParam(kParamRange)->Value());
-    settings.ride = static_cast<float>(GetParam(kParamRide)->Value());
-    settings.target = static_cast<float>(GetParam(kParamTarget)->Value());
+    settings.group = GetParam(kParamGroup)->Int();
+    settings.projectKey = mProjectKey.load(std::memory_order_relaxed);
+    const LinkedSettings::Settings linked = mLinkedSettings.Prepare(
+        [&](const LinkedSettings::Settings& own)
+        {
+          // The group as the table holds it now, this member counting with what it last published.
+          MemberState ownState;
+          ownState.group = settings.group;
+          ownState.projectKey = settings.projectKey;
+          ownState.range = own.values[0];
+          ownState.ride = own.values[1];
+          ownState.target = own.values[2];
+          ownState.settingsRevision = own.revision;
+          const SettingsAgreement group = AgreedSettings(mAudioGroupView, mGroupSlot, ownState);
+          return LinkedSettings::Settings{group.revision, {group.range, group.ride, group.target}};
+        });
+    settings.settingsRevision = linked.revision;
+    settings.range = linked.values[0];
+    settings.ride = linked.values[1];
+    settings.target = linked.values[2];
     settings.voiceFloorDb = static_cast<float>(GetParam(kParamVoiceFloor)->Value());
     settings.autoNoiseFloor = GetParam(kParamAutoNoiseFloor)->Value() >= 0.5;
     settings.weightDb = static_cast<float>(GetParam(kParamWeight)->Value());
     settings.priority = GetParam(kParamPriority)->Value() >= 0.5;
     settings.active = active;
-    settings.group = GetParam(kParamGroup)->Int();
-    settings.projectKey = mProjectKey.load(std::memory_order_relaxed);
     mCore.Process(outputs, outputs, nOut, nFrames, mAudioGroupView);
+    mCoreRanThisCall = true;
     mDisplay.ShowCore(mCore, active, mGroupSlot);
-    if (active)
-    {
-      // The values before the revision that announces them. At the member's own revision, values
-      // other than the ones it published are another member's, from a lower slot.
-      const GroupShareResult& share = mCore.share;
-      mLinkedSettings.Publish({share.settingsRevision, share.range, share.ride, share.target,
-                               share.settingsRevision == settings.settingsRevision &&
-                                   (share.range != settings.range || share.ride != settings.ride ||
-                                    share.target != settings.target)});
-    }
+    const SettingsAgreement& agreed = mCore.blockAgreement;
+    mLinkedSettings.Publish({agreed.revision, {agreed.range, agreed.ride, agreed.target}});
   }
   else if (!mPrefetchMode)
   {
@@ -112,6 +123,7 @@ void KestrovanMixer::SendInputMeter(double* const* channels, int nChannels, int 
 
 void KestrovanMixer::OnReset()
 {
+  mLinkedSettings.MarkPaused();
   mOutputGuard.Resize(MaxNChannels(kInput), mBlockSize);
   mInputGain.Prepare(mSampleRate);
   mOutputGain.JumpTo(GetParam(kParamOutput)->Value());

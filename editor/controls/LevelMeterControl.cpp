@@ -1,10 +1,12 @@
 #include "editor/controls/LevelMeterControl.h"
 
 #include "editor/controls/BareStyle.h"
+#include "editor/controls/TypedValues.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "framework/iplug/IEditorDelegate.h"
 #include "framework/iplug/TextUtils.h"
@@ -14,7 +16,6 @@ namespace kestrovanmixer::editor
 
 using namespace iplug::igraphics;
 using iplug::FormatFixed;
-using iplug::ParseLeadingNumber;
 
 namespace
 {
@@ -244,12 +245,12 @@ void LevelMeterControl::OnMouseDblClick(float x, float, const IMouseMod&)
 void LevelMeterControl::OnTextEntryCompletion(const char* str, int)
 {
   const iplug::IParam* param = GetDelegate()->GetParam(mTargetParamIdx);
-  double value = 0.0;
-  // The number is read as written in C ("." only, an exponent allowed), whatever the locale.
-  if (!param || !ParseLeadingNumber(str, value)) return;
+  // Read as every typed value and the host's text path read numbers: a decimal comma is a comma.
+  const std::optional<double> value =
+      param ? ParseTypedNumber(str, param->GetMin(), param->GetMax()) : std::nullopt;
+  if (!value) return;
   GetDelegate()->BeginInformHostOfParamChangeFromUI(mTargetParamIdx);
-  GetDelegate()->SendParameterValueFromUI(
-      mTargetParamIdx, param->ToNormalized(std::clamp(value, param->GetMin(), param->GetMax())));
+  GetDelegate()->SendParameterValueFromUI(mTargetParamIdx, param->ToNormalized(*value));
   GetDelegate()->EndInformHostOfParamChangeFromUI(mTargetParamIdx);
   SetDirty(false);
 }

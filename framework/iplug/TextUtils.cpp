@@ -166,19 +166,6 @@ std::string FormatFixed(double value, int decimals)
   return text;
 }
 
-bool ParseLeadingNumber(const char* text, double& value)
-{
-  if (!text) return false;
-  while (*text == ' ' || *text == '\t')
-    ++text;
-  if (*text == '+' && *++text == '-') return false;
-  double parsed = 0.0;
-  const auto result = std::from_chars(text, text + std::strlen(text), parsed);
-  if (result.ec != std::errc() || !std::isfinite(parsed)) return false;
-  value = parsed;
-  return true;
-}
-
 std::optional<double> ParseUserNumber(const char* text)
 {
   if (!text) return std::nullopt;

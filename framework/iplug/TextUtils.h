@@ -34,9 +34,6 @@ bool IsBlank(char c);
 
 // value with `decimals` digits after a point, "-0.0" written as "0.0"; "nan"/"inf" for non-finite.
 std::string FormatFixed(double value, int decimals);
-// Reads a finite decimal number ("." separator, optional sign and exponent) at the start of text
-// after blanks; false when none. Trailing text is ignored.
-bool ParseLeadingNumber(const char* text, double& value);
 // Reads a number as people write it, the one reading of a parameter's number texts wherever they come
 // from (the editor or the host): blanks, an optional sign ("-", "+" or U+2212) and blanks after it,
 // digits with an optional "." or "," and fraction digits; anything after it is ignored, and no

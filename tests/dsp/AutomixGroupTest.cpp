@@ -147,7 +147,16 @@ TEST(AutomixGroup, TheNewestSettingsRevisionWinsAcrossTheGroup)
     EXPECT_EQ(g.Core(i).share.settingsRevision, 5u);
     EXPECT_EQ(g.Core(i).share.range, 12.0f);
   }
-  EXPECT_EQ(g.Core(0).share.settingsRevision, 0u) << "a bypassed member does not take part in the share";
+  // A bypassed member takes no part in the share, but it still finds the group's agreed settings.
+  EXPECT_EQ(g.Core(0).share.memberCount, 0);
+  EXPECT_EQ(g.Core(0).share.leaderSlot, -1);
+  change(2, 6, 16.0f, 3.0f, -28.0f);
+  g.Run(0.01, {kRoomDb, kRoomDb, kRoomDb});
+  EXPECT_EQ(g.Core(0).share.settingsRevision, 6u);
+  EXPECT_EQ(g.Core(0).share.range, 16.0f);
+  EXPECT_EQ(g.Core(0).share.ride, 3.0f);
+  EXPECT_EQ(g.Core(0).share.target, -28.0f);
+  EXPECT_EQ(g.Core(0).share.memberCount, 0);
 }
 
 TEST(AutomixGroup, AStoppedMemberDropsOutAfterAHundredTicksAndReturnsWhenItPublishes)

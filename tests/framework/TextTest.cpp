@@ -212,14 +212,6 @@ TEST(TextUtils, NumbersIgnoreTheProcessLocale)
   EXPECT_EQ(FormatFixed(-12.345, 1), "-12.3");
   EXPECT_EQ(FormatFixed(-0.04, 1), "0.0");
   EXPECT_EQ(FormatFixed(3.0, 0), "3");
-  double value = 0.0;
-  EXPECT_TRUE(ParseLeadingNumber("  -12.5 dB", value));
-  EXPECT_DOUBLE_EQ(value, -12.5);
-  EXPECT_TRUE(ParseLeadingNumber("+3e1", value));
-  EXPECT_DOUBLE_EQ(value, 30.0);
-  EXPECT_FALSE(ParseLeadingNumber("abc", value));
-  EXPECT_FALSE(ParseLeadingNumber("+-1", value));
-  EXPECT_FALSE(ParseLeadingNumber("inf", value));
   std::setlocale(LC_NUMERIC, "C");
 }
 

@@ -42,8 +42,8 @@ TEST_F(BundleTest, PlainHostGetsNoReaperCall)
 }
 
 // A change of Range on one member by host automation becomes one complete host edit at the other
-// member, once it has stood for an idle period; a newer revision whose values the member already
-// holds sends none.
+// member, once three of its blocks found it; a newer revision whose values the member already holds
+// sends none.
 TEST_F(BundleTest, NewerGroupSettingsArriveAsHostEditsOnlyWhenTheValuesDiffer)
 {
   auto changed = NewInstance();
@@ -59,9 +59,10 @@ TEST_F(BundleTest, NewerGroupSettingsArriveAsHostEditsOnlyWhenTheValuesDiffer)
   changed->InputChanges().Add(kRange, 0, 0.5); // 15 dB
   ProcessRound(both);
   ProcessRound(both);
-  EXPECT_TRUE(follower->Handler().Events().empty()) << "edits go out from the idle tick only";
   host->Idle(1);
-  EXPECT_TRUE(follower->Handler().Events().empty()) << "first seen: not yet taken over";
+  EXPECT_TRUE(follower->Handler().Events().empty()) << "found by two blocks: not yet taken over";
+  ProcessRound(both);
+  EXPECT_TRUE(follower->Handler().Events().empty()) << "edits go out from the idle tick only";
   host->Idle(1);
   const auto events = follower->Handler().Events();
   ASSERT_EQ(events.size(), 3u);

@@ -21,6 +21,7 @@ protected:
     kTarget = 6,
     kInput = 7,
     kOutput = 9,
+    kHostBypass = 65536, // the framework's, which the host switches
   };
 
   void SetUp() override

@@ -32,6 +32,7 @@ constexpr double kAgreeSeconds = 0.1;
 struct Linked
 {
   double range, ride, target;
+  bool operator==(const Linked&) const = default;
 };
 
 class GroupAgreementTest : public GroupBundleTest
@@ -185,6 +186,227 @@ TEST_F(GroupAgreementTest, LoadedStatesOfEqualRevisionsAndALateMemberEndOnTheLow
   EXPECT_EQ(RangeEdits(b), std::vector<double>{first.range});
   EXPECT_EQ(RangeEdits(late), std::vector<double>{first.range});
   EXPECT_EQ(RangeEdits(talker), std::vector<double>{first.range});
+}
+
+// Members in blocks of 1024 frames, a host's usual buffer, whose host records every edit it is given
+// on its own copy of the parameter and sends it back to the plug-in in the next process call. The
+// host's idle timer fires every 20 ms of the run; the test acts between blocks, on the host's
+// user-interface thread, while the members go on with the next block.
+class EchoingHostTest : public GroupAgreementTest
+{
+protected:
+  static constexpr double kRunSeconds = 1.2;
+  static constexpr double kIdleSeconds = 0.02;
+
+  EchoingHostTest() { blockFrames = 1024; }
+
+  testsupport::HostMember& AddEchoingMember()
+  {
+    testsupport::HostMember& member = AddMember(0);
+    member.instance->Handler().EchoEdits(true);
+    Talk(member, kRunSeconds, 0.0, 0.0, 40 + static_cast<uint32_t>(members.size()));
+    return member;
+  }
+
+  double EndOfBlock(int b) const { return (b + 1) * blockFrames / kRate; }
+
+  // The members' process calls as `plan` gives them; at(seconds) after each block, once the idle ticks
+  // due by the block's end have run. What at() does happens while the members already process the next
+  // block, as a host's user-interface thread acts while its engine runs: the next block or the one after
+  // takes it in.
+  template <typename At, typename Plan>
+  void RunActing(At at, Plan plan)
+  {
+    int ticks = 0;
+    Run(plan,
+        [&](int b)
+        {
+          for (; (ticks + 1) * kIdleSeconds <= EndOfBlock(b) + 1e-9; ++ticks)
+            host->Idle(1);
+          at(EndOfBlock(b));
+        });
+  }
+  template <typename At>
+  void RunActing(At at)
+  {
+    RunActing(at, EveryBlock);
+  }
+
+  // The host's perform edits of a parameter of a member, in plain values.
+  static std::vector<double> Performs(const testsupport::HostMember& member, Steinberg::Vst::ParamID id)
+  {
+    std::vector<double> values;
+    for (const auto& event : member.instance->Handler().Events())
+      if (event.kind == Kind::kPerform && event.id == id)
+        values.push_back(*member.instance->NormalizedToPlain(id, event.value));
+    return values;
+  }
+};
+
+// While one member is bypassed, by the host or by its own Bypass, another changes Ride, the bypassed
+// one changes Target, or both. When it runs again, no member loses an edit: the member that was away
+// takes the group's values of the settings it left alone, keeps its own change, and the group takes
+// that. Every member shows the end result within 100 ms of the block in which the host switches the
+// bypass off, each setting reaching each member's host as one edit at most. Under its own Bypass the
+// member keeps following the group, and its own change reaches the others as fast as an active
+// member's does.
+TEST_F(EchoingHostTest, ABypassedMembersReturnUndoesNoEdit)
+{
+  struct Case
+  {
+    const char* what;
+    Steinberg::Vst::ParamID bypass;
+    bool activeEdit, bypassedEdit;
+  };
+  const Case cases[] = {
+      {"host bypass, an edit of an active member", kHostBypass, true, false},
+      {"host bypass, an edit of the bypassed member", kHostBypass, false, true},
+      {"host bypass, both", kHostBypass, true, true},
+      {"own Bypass, an edit of an active member", kBypass, true, false},
+      {"own Bypass, an edit of the bypassed member", kBypass, false, true},
+      {"own Bypass, both", kBypass, true, true},
+  };
+  constexpr double kActiveEditAt = 0.4, kBypassedEditAt = 0.6;
+  // A user's edit reaches every member within five blocks of the idle period in which it was made: the
+  // block under way or the next takes it in, the others read it in that block or the next, and it
+  // stands for three.
+  constexpr double kEditReachesAll = 5 * 1024 / kRate;
+  constexpr double kWithin = 0.1;
+  const int bypassBlock = BlockAt(0.2), returnBlock = BlockAt(0.8);
+  const double returnStart = returnBlock * blockFrames / kRate;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    members.clear();
+    auto& a1 = AddEchoingMember();
+    auto& a2 = AddEchoingMember();
+    auto& a3 = AddEchoingMember();
+    for (const auto& member : members)
+      member.Set(kRide, 5.0);
+    const Linked after{10.0, c.activeEdit ? 7.0 : 5.0, c.bypassedEdit ? -33.0 : -20.0};
+    const auto expectEveryone = [&](const Linked& expected, const char* when)
+    {
+      SCOPED_TRACE(when);
+      for (size_t m = 0; m < members.size(); ++m)
+      {
+        const Linked shown = Shown(members[m]);
+        EXPECT_EQ(shown.ride, expected.ride) << "member " << m;
+        EXPECT_EQ(shown.target, expected.target) << "member " << m;
+      }
+    };
+    // Each action and check once, at the first idle period at or after its time.
+    std::vector<double> done;
+    const auto due = [&](double now, double at)
+    {
+      if (now < at || std::find(done.begin(), done.end(), at) != done.end()) return false;
+      done.push_back(at);
+      return true;
+    };
+    double activeEditMade = 1e9, bypassedEditMade = 1e9;
+    RunActing(
+        [&](double now)
+        {
+          if (c.activeEdit && due(now, kActiveEditAt))
+          {
+            a1.Set(kRide, 7.0);
+            activeEditMade = now;
+          }
+          if (c.bypassedEdit && due(now, kBypassedEditAt))
+          {
+            a2.Set(kTarget, -33.0);
+            bypassedEditMade = now;
+          }
+          if (c.bypass == kBypass && due(now, activeEditMade + kEditReachesAll))
+            expectEveryone({10.0, 7.0, -20.0}, "while bypassed, after the other's edit");
+          if (c.bypass == kBypass && due(now, bypassedEditMade + kEditReachesAll))
+            expectEveryone(after, "while bypassed, after its own edit");
+          if (due(now, returnStart + kWithin)) expectEveryone(after, "100 ms after the return");
+        },
+        // The host switches the bypass through the process call, as it does its parameters.
+        [&](int m, int b)
+        {
+          if (m == 1 && b == bypassBlock) a2.Automate(c.bypass, 1.0);
+          if (m == 1 && b == returnBlock) a2.Automate(c.bypass, 0.0);
+          return EveryBlock(m, b);
+        });
+    expectEveryone(after, "at the end");
+    // Each member's host heard each change once, or not at all when it was the member's own.
+    const std::vector<double> none, ride7{7.0}, target33{-33.0};
+    EXPECT_EQ(Performs(a1, kRide), none);
+    EXPECT_EQ(Performs(a2, kRide), c.activeEdit ? ride7 : none);
+    EXPECT_EQ(Performs(a3, kRide), c.activeEdit ? ride7 : none);
+    EXPECT_EQ(Performs(a1, kTarget), c.bypassedEdit ? target33 : none);
+    EXPECT_EQ(Performs(a2, kTarget), none);
+    EXPECT_EQ(Performs(a3, kTarget), c.bypassedEdit ? target33 : none);
+  }
+}
+
+// Two members of a large group change Range at the same moment, or a little apart. The group ends on
+// one value within 200 ms of the last change, whoever wins, and on the way no member goes back to a
+// value it left: each shows at most the value it was given and then the winner's. When both changes
+// come in the same block, every member that did not make one changes once.
+TEST_F(EchoingHostTest, ChangesMeetingInALargeGroupSettleOnceWithin200Ms)
+{
+  constexpr int kMembers = 64;
+  constexpr int kFirst = 10, kSecond = 40;
+  constexpr double kFirstAt = 0.4, kSettle = 0.2;
+  for (const double apart : {0.0, 0.02, 0.04, 0.06})
+  {
+    SCOPED_TRACE(testing::Message() << "changes " << apart * 1000 << " ms apart");
+    members.clear();
+    for (int m = 0; m < kMembers; ++m)
+      AddEchoingMember();
+    // What each member shows, whenever it changes.
+    std::vector<std::vector<double>> shown(kMembers, std::vector<double>{10.0});
+    bool firstDone = false, secondDone = false;
+    std::vector<double> atDeadline;
+    RunActing(
+        [&](double now)
+        {
+          if (!firstDone && now >= kFirstAt)
+          {
+            members[kFirst].Set(kRange, 15.0);
+            firstDone = true;
+          }
+          if (!secondDone && now >= kFirstAt + apart)
+          {
+            members[kSecond].Set(kRange, 20.0);
+            secondDone = true;
+          }
+          for (int m = 0; m < kMembers; ++m)
+          {
+            const double range = members[static_cast<size_t>(m)].Plain(kRange);
+            if (range != shown[static_cast<size_t>(m)].back())
+            {
+              shown[static_cast<size_t>(m)].push_back(range);
+              if (getenv("DBG")) printf("t=%.4f m=%d -> %g\n", now, m, range);
+            }
+          }
+          if (atDeadline.empty() && now >= kFirstAt + apart + kSettle)
+            for (const auto& member : members)
+              atDeadline.push_back(member.Plain(kRange));
+        });
+    ASSERT_EQ(atDeadline.size(), static_cast<size_t>(kMembers));
+    const double winner = atDeadline[0];
+    EXPECT_TRUE(winner == 15.0 || winner == 20.0) << winner;
+    for (int m = 0; m < kMembers; ++m)
+    {
+      SCOPED_TRACE(testing::Message() << "member " << m);
+      const std::vector<double>& values = shown[static_cast<size_t>(m)];
+      EXPECT_EQ(atDeadline[static_cast<size_t>(m)], winner);
+      EXPECT_EQ(values.back(), winner);
+      // Never back to a value it left; with both changes at once, one change to the winner at most
+      // (after its own change, for a member that made one).
+      for (size_t v = 0; v < values.size(); ++v)
+        EXPECT_EQ(std::count(values.begin(), values.end(), values[v]), 1) << testing::PrintToString(values);
+      const bool changedItself = m == kFirst || m == kSecond;
+      if (apart == 0.0)
+      {
+        EXPECT_LE(values.size(), changedItself ? 3u : 2u) << testing::PrintToString(values);
+      }
+      EXPECT_LE(Performs(members[static_cast<size_t>(m)], kRange).size(), apart == 0.0 ? 1u : 2u);
+    }
+  }
 }
 
 } // namespace

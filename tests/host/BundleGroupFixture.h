@@ -41,7 +41,7 @@ protected:
     member.instance = NewInstance(reaper);
     if (!member.instance) throw std::runtime_error("no instance");
     member.Set(kGroup, group);
-    EXPECT_EQ(member.instance->Start(1, kRate, kBlock, Steinberg::Vst::kSample64), Steinberg::kResultOk);
+    EXPECT_EQ(member.instance->Start(1, kRate, blockFrames, Steinberg::Vst::kSample64), Steinberg::kResultOk);
     return member;
   }
 
@@ -67,14 +67,14 @@ protected:
     for (const testsupport::HostMember& member : members)
       ASSERT_EQ(member.in.size(), frames);
     testsupport::RunInStep(
-        static_cast<int>(members.size()), static_cast<int>(frames / kBlock),
+        static_cast<int>(members.size()), static_cast<int>(frames / static_cast<size_t>(blockFrames)),
         [&](int m, int b)
         {
           const std::optional<kmhost::ProcessOptions> options = plan(m, b);
           if (!options) return;
-          EXPECT_EQ(
-              members[static_cast<size_t>(m)].Process(static_cast<size_t>(b) * kBlock, kBlock, *options),
-              Steinberg::kResultOk);
+          EXPECT_EQ(members[static_cast<size_t>(m)].Process(static_cast<size_t>(b) * blockFrames, blockFrames,
+                                                            *options),
+                    Steinberg::kResultOk);
         },
         between);
   }
@@ -84,13 +84,15 @@ protected:
   }
   static std::optional<kmhost::ProcessOptions> EveryBlock(int, int) { return kmhost::ProcessOptions{}; }
 
-  static int BlockAt(double seconds) { return static_cast<int>(seconds * kRate / kBlock); }
+  int BlockAt(double seconds) const { return static_cast<int>(seconds * kRate / blockFrames); }
 
   double GainDb(size_t member, double from, double to) const
   {
     return members[member].GainDbBetween(from, to, kRate);
   }
 
+  // The frames of each process call; a test may choose another before it adds members.
+  int blockFrames = kBlock;
   // A deque: members keep their address while more are added.
   std::deque<testsupport::HostMember> members;
 };

@@ -79,7 +79,7 @@ TEST_F(GroupBundleTest, TheNewestLinkedSettingsReachEveryMembersHostAsEdits)
   auto& x = AddMember(0);
   auto& y = AddMember(0); // quiet: it sits at -Range, which shows the agreed Range in its audio
   auto& z = AddMember(0);
-  auto& w = AddMember(0); // bypassed until late: it takes the settings over once it runs again
+  auto& w = AddMember(0); // bypassed until late: it follows the group all the same
   w.Set(kBypass, 1.0);
   Talk(x, 1.8, 0.3, 1.8, 1);
   Talk(y, 1.8, 0.0, 0.0, 2);
@@ -101,7 +101,7 @@ TEST_F(GroupBundleTest, TheNewestLinkedSettingsReachEveryMembersHostAsEdits)
     return kmhost::ProcessOptions{};
   };
   const int quietFrom = xRange, quietTo = BlockAt(0.75);
-  int editsWithoutIdle = -1, bypassedEdits = -1;
+  int editsWithoutIdle = -1, bypassedRangeEdits = -1;
   Run(plan,
       [&](int b)
       {
@@ -109,18 +109,18 @@ TEST_F(GroupBundleTest, TheNewestLinkedSettingsReachEveryMembersHostAsEdits)
         if (b == quietTo - 1)
           editsWithoutIdle = y.instance->Handler().Count(Kind::kPerform, kRange) +
                              z.instance->Handler().Count(Kind::kPerform, kRange);
-        if (b == wOn - 1) bypassedEdits = static_cast<int>(w.instance->Handler().Events().size());
+        if (b == wOn - 1) bypassedRangeEdits = w.instance->Handler().Count(Kind::kPerform, kRange);
         if (b % 15 == 0 && (b < quietFrom || b >= quietTo)) host->Idle(1);
       });
   host->Idle(2);
 
   EXPECT_EQ(editsWithoutIdle, 0);
-  EXPECT_EQ(bypassedEdits, 0);
+  EXPECT_EQ(bypassedRangeEdits, 2);
   const double range15 = 0.5, range20 = 20.0 / 30.0, ride3 = 0.25, target30 = 30.0 / 54.0;
   EXPECT_EQ(Edits(x, kRange), EditsOf({range20}));
   EXPECT_EQ(Edits(y, kRange), EditsOf({range15}));
   EXPECT_EQ(Edits(z, kRange), EditsOf({range15, range20}));
-  EXPECT_EQ(Edits(w, kRange), EditsOf({range20}));
+  EXPECT_EQ(Edits(w, kRange), EditsOf({range15, range20}));
   for (const auto* member : {&x, &y, &w})
   {
     EXPECT_EQ(Edits(*member, kRide), EditsOf({ride3}));

@@ -165,26 +165,22 @@ TEST(HostIntegration, DawColourFromReaperElseAChannelColourWithAlpha)
   }
 }
 
-TEST(HostIntegration, NewerOrTieWinningGroupValuesAreAdoptedOnceTheyStoodForAnIdlePeriod)
+TEST(HostIntegration, TheGroupsAgreementIsTakenOverOnceThreeBlocksFoundIt)
 {
+  using Settings = kestrovanmixer::plugin::LinkedSettings::Settings;
   struct Case
   {
     const char* what;
-    uint64_t groupRevision;
-    float groupRange;
-    bool tieLost;
+    Settings agreed;
     int edits;
     uint64_t revisionAfter;
     double rangeAfter;
   };
   const Case cases[] = {
-      {"a newer Range", 5, 15.f, false, 3, 5, 15.0},
-      {"a newer revision within 0.001 of the values", 5, 10.0005f, false, 0, 5, 10.0},
-      {"the own revision with the own values", 3, 10.f, false, 0, 3, 10.0},
-      {"the own revision with another member's values: a tie lost", 3, 15.f, true, 3, 3, 15.0},
-      {"the own revision with other values that are no other member's: a local change on its way", 3, 15.f,
-       false, 0, 3, 10.0},
-      {"an older revision", 2, 15.f, false, 0, 3, 10.0},
+      {"a newer Range", {5, {15.f, 0.f, -20.f}}, 3, 5, 15.0},
+      {"a newer revision within 0.001 of the values", {5, {10.0005f, 0.f, -20.f}}, 0, 5, 10.0},
+      {"the own revision with the own values", {3, {10.f, 0.f, -20.f}}, 0, 3, 10.0},
+      {"the own revision with another member's values: a tie lost", {3, {15.f, 0.f, -20.f}}, 3, 3, 15.0},
   };
   for (const Case& c : cases)
   {
@@ -193,31 +189,41 @@ TEST(HostIntegration, NewerOrTieWinningGroupValuesAreAdoptedOnceTheyStoodForAnId
     auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
     hosted.plug->setComponentHandler(handler);
     Inside(*hosted.plug).mSettingsRevision = 3;
-    Inside(*hosted.plug).mGroupRevision = c.groupRevision;
-    Inside(*hosted.plug).mGroupRange = c.groupRange;
-    Inside(*hosted.plug).mGroupTieLost = c.tieLost;
-    hosted.plug->OnIdle(); // first seen
+    auto& linked = Inside(*hosted.plug).mLinkedSettings;
+    linked.Publish(c.agreed);
+    linked.Publish(c.agreed);
+    hosted.plug->OnIdle(); // two blocks found it
     EXPECT_TRUE(handler->Events().empty());
-    hosted.plug->OnIdle(); // still the same a period later
+    linked.Publish(c.agreed);
+    hosted.plug->OnIdle(); // and the next one too
     EXPECT_EQ(static_cast<int>(handler->Events().size()), c.edits);
     EXPECT_EQ(handler->Count(kmhost::ComponentHandler::Kind::kPerform, kParamRange), c.edits / 3);
     EXPECT_EQ(Inside(*hosted.plug).mSettingsRevision.load(), c.revisionAfter);
     EXPECT_DOUBLE_EQ(hosted.plug->GetParam(kParamRange)->Value(), c.rangeAfter);
+    linked.Publish(c.agreed);
+    hosted.plug->OnIdle(); // taken over once
+    EXPECT_EQ(static_cast<int>(handler->Events().size()), c.edits);
   }
 
-  // Values that change between two idle ticks are not taken over until they stand.
+  // Agreements that each stood for two blocks only (changes of two members meeting) and one that meets
+  // a local change on its way to the group are not taken over.
   HostedPlug hosted;
   auto handler = kmhost::MakeHostObject<kmhost::ComponentHandler>();
   hosted.plug->setComponentHandler(handler);
-  Inside(*hosted.plug).mGroupRevision = 1;
-  for (float range : {21.f, 9.f, 9.f})
-  {
-    EXPECT_TRUE(handler->Events().empty());
-    Inside(*hosted.plug).mGroupRange = range;
-    hosted.plug->OnIdle();
-  }
-  EXPECT_EQ(handler->Count(kmhost::ComponentHandler::Kind::kPerform, kParamRange), 1);
-  EXPECT_DOUBLE_EQ(hosted.plug->GetParam(kParamRange)->Value(), 9.0);
+  auto& linked = Inside(*hosted.plug).mLinkedSettings;
+  for (float range : {21.f, 9.f, 21.f, 9.f})
+    for (int block = 0; block < 2; ++block)
+    {
+      linked.Publish({1, {range, 0.f, -20.f}});
+      hosted.plug->OnIdle();
+    }
+  EXPECT_TRUE(handler->Events().empty());
+  hosted.plug->GetParam(kParamRide)->Set(4.0);
+  hosted.plug->OnParamChange(kParamRide, iplug::kUI, -1);
+  linked.Publish({1, {9.f, 0.f, -20.f}});
+  hosted.plug->OnIdle();
+  EXPECT_TRUE(handler->Events().empty());
+  EXPECT_DOUBLE_EQ(hosted.plug->GetParam(kParamRide)->Value(), 4.0);
 }
 
 } // namespace

@@ -14,11 +14,9 @@ public:
         mApplyingFactoryPreset(plug.mApplyingFactoryPreset), mApplyingPreset(plug.mApplyingPreset),
         mChunkEditorHeight(plug.mChunkEditorHeight), mChunkEditorWidth(plug.mChunkEditorWidth),
         mCurrentPresetIsFactory(plug.mCurrentPresetIsFactory), mCurrentPresetName(plug.mCurrentPresetName),
-        mDeferredSaveName(plug.mDeferredSaveName), mDisplay(plug.mDisplay),
-        mGroupRange(plug.mLinkedSettings.mGroupRange), mGroupRevision(plug.mLinkedSettings.mGroupRevision),
-        mGroupSlot(plug.mGroupSlot), mGroupTieLost(plug.mLinkedSettings.mGroupTieLost),
-        mHostColor(plug.mHostColor), mMeterSender(plug.mMeterSender), mMetersView(plug.mMetersView),
-        mOutputGuard(plug.mOutputGuard), mPresetMessages(plug.mPresetMessages),
+        mDeferredSaveName(plug.mDeferredSaveName), mDisplay(plug.mDisplay), mGroupSlot(plug.mGroupSlot),
+        mHostColor(plug.mHostColor), mLinkedSettings(plug.mLinkedSettings), mMeterSender(plug.mMeterSender),
+        mMetersView(plug.mMetersView), mOutputGuard(plug.mOutputGuard), mPresetMessages(plug.mPresetMessages),
         mPresetModified(plug.mPresetModified), mPresetModifiedCarried(plug.mPresetModifiedCarried),
         mPresetSnapshot(plug.mPresetSnapshot), mScreenScale(plug.mScreenScale),
         mSettingsRevision(plug.mLinkedSettings.mSettingsRevision),
@@ -37,11 +35,9 @@ public:
   decltype(KestrovanMixer::mCurrentPresetName)& mCurrentPresetName;
   decltype(KestrovanMixer::mDeferredSaveName)& mDeferredSaveName;
   decltype(KestrovanMixer::mDisplay)& mDisplay;
-  decltype(kestrovanmixer::plugin::LinkedSettings::mGroupRange)& mGroupRange;
-  decltype(kestrovanmixer::plugin::LinkedSettings::mGroupRevision)& mGroupRevision;
   decltype(KestrovanMixer::mGroupSlot)& mGroupSlot;
-  decltype(kestrovanmixer::plugin::LinkedSettings::mGroupTieLost)& mGroupTieLost;
   decltype(KestrovanMixer::mHostColor)& mHostColor;
+  decltype(KestrovanMixer::mLinkedSettings)& mLinkedSettings;
   decltype(KestrovanMixer::mMeterSender)& mMeterSender;
   decltype(KestrovanMixer::mMetersView)& mMetersView;
   decltype(KestrovanMixer::mOutputGuard)& mOutputGuard;

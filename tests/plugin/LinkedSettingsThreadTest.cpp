@@ -1,113 +1,184 @@
-// The linked-settings protocol raced as the plug-in runs it: host automation raising the own
-// revision and publishing the group's agreement on the audio thread while the idle tick adopts on
-// the user-interface thread. Failures are counted on each thread and checked after the join.
+// The linked-settings protocol raced as the plug-in runs it: local changes on the user-interface
+// thread and on the audio thread (host automation), the audio thread's blocks taking them in and
+// publishing the group's agreement, and the idle tick reading and adopting it. Every thread keeps going
+// until all have run their rounds, so that they overlap for the whole test. Failures are counted on each
+// thread and checked after the join.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "plugin/LinkedSettings.h"
+
+using kestrovanmixer::plugin::kParamRange;
+using kestrovanmixer::plugin::kParamRide;
+using kestrovanmixer::plugin::kParamTarget;
+using kestrovanmixer::plugin::LinkedSettings;
+
+// The tests' way to the agreement exactly as a reader finds it, every time it reads.
+class LinkedSettingsProbe
+{
+public:
+  explicit LinkedSettingsProbe(const LinkedSettings& settings) : linked(settings) {}
+  // The agreement and the revision, or nothing while the writer is busy.
+  std::optional<LinkedSettings::Settings> Read() const
+  {
+    LinkedSettings::Published published;
+    if (!linked.ReadPublished(published)) return std::nullopt;
+    return published.agreed;
+  }
+
+private:
+  const LinkedSettings& linked;
+};
 
 namespace
 {
 
-using kestrovanmixer::plugin::kParamRange;
-using kestrovanmixer::plugin::kParamRide;
-using kestrovanmixer::plugin::LinkedSettings;
+constexpr int kRounds = 1000000;
+constexpr int kParams[] = {kParamRange, kParamRide, kParamTarget};
 
-constexpr uint64_t kRounds = 20000;
+// Runs each job on a thread of its own, all starting together; a job's `round` runs at least kRounds
+// times and goes on until every job has run that many.
+void Overlapping(const std::vector<std::function<void(int)>>& jobs)
+{
+  std::atomic<int> started{0}, finished{0};
+  const int count = static_cast<int>(jobs.size());
+  std::vector<std::thread> threads;
+  for (const auto& round : jobs)
+    threads.emplace_back(
+        [&, round]
+        {
+          started.fetch_add(1);
+          while (started.load() < count)
+          {
+          }
+          for (int i = 0; i < kRounds || finished.load() < count; ++i)
+          {
+            round(i);
+            if (i + 1 == kRounds) finished.fetch_add(1);
+          }
+        });
+  for (std::thread& t : threads)
+    t.join();
+}
 
-// Raises by two threads at once are never lost: the revision counts every one of them.
+// The group's agreement read from the table by a member alone in its group: its own settings.
+LinkedSettings::Settings Alone(const LinkedSettings::Settings& own)
+{
+  return own;
+}
+
+// A value of one of the three settings far from its default, so that every change counts.
+float ValueOf(int setting, int round)
+{
+  const float step = static_cast<float>(round % 50);
+  return setting == 0 ? 15.f + step * 0.1f : setting == 1 ? 6.f + step * 0.1f : -40.f + step * 0.1f;
+}
+
+// The agreement published for revision r: every value derives from r, so a torn copy shows.
+LinkedSettings::Settings Derived(uint64_t r)
+{
+  const float v = static_cast<float>(r % 4096);
+  return {r, {v, v + 1.f, -v}};
+}
+
+bool IsDerived(const LinkedSettings::Settings& s)
+{
+  return s == Derived(s.revision);
+}
+
+// Raises on two threads at once are never lost, and each thread sees its own raises rise.
 TEST(LinkedSettingsThreads, RaisesFromTwoThreadsAllCount)
 {
   LinkedSettings linked;
+  std::atomic<uint64_t> raises{0};
   std::atomic<int> notRising{0};
   const auto raiser = [&](int paramIdx)
   {
-    uint64_t last = 0;
-    for (uint64_t i = 0; i < kRounds; ++i)
+    return [&, paramIdx, last = uint64_t{0}](int) mutable
     {
       const uint64_t raised = linked.Raise(paramIdx, 30.0).value_or(0);
       notRising += raised <= last;
       last = raised;
-    }
+      raises.fetch_add(1);
+    };
   };
-  std::thread audio(raiser, kParamRange);
-  std::thread ui(raiser, kParamRide);
-  audio.join();
-  ui.join();
+  Overlapping({raiser(kParamRange), raiser(kParamRide)});
   EXPECT_EQ(notRising.load(), 0);
-  EXPECT_EQ(linked.Revision(), 2 * kRounds);
+  // The next block publishes them all under the revision the last of them reached.
+  EXPECT_EQ(linked.Prepare(Alone).revision, raises.load());
 }
 
-// An adoption never takes the own revision back below a raise made meanwhile on the audio thread:
-// each raise there ends above the one before, and each adoption above the one before.
-TEST(LinkedSettingsThreads, AdoptionNeverUndoesARaiseOfTheAudioThread)
+// A reader never takes a torn agreement: every copy it finds is one the audio thread published whole.
+TEST(LinkedSettingsThreads, AReaderFindsOnlyWholeAgreements)
 {
   LinkedSettings linked;
-  std::atomic<bool> done{false};
-  uint64_t raisesNotRising = 0;
+  const LinkedSettingsProbe probe(linked);
+  linked.Publish(Derived(0));
+  int torn = 0;
+  uint64_t adoptedNotWhole = 0;
+  Overlapping({[&](int i) { linked.Publish(Derived(static_cast<uint64_t>(i / 2 + 1))); },
+               [&](int)
+               {
+                 if (const auto read = probe.Read()) torn += !IsDerived(*read);
+                 if (const auto adopted = linked.Adopt()) adoptedNotWhole += !IsDerived(*adopted);
+               }});
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(adoptedNotWhole, 0u);
+}
+
+// The own revision never goes back: the audio thread's blocks take the changes in and follow newer
+// agreements (an atomic maximum) while the user-interface thread raises it with its own changes.
+TEST(LinkedSettingsThreads, TheAudioThreadNeverUndoesARaise)
+{
+  LinkedSettings linked;
+  int raisesNotRising = 0;
   uint64_t lastRaised = 0;
-  std::thread audio(
-      [&]
-      {
-        for (uint64_t i = 0; i < 5 * kRounds; ++i)
-        {
-          const uint64_t raised = linked.Raise(kParamRange, 20.0).value_or(0);
-          raisesNotRising += raised <= lastRaised;
-          lastRaised = raised;
-          // Now and then another member's edit, newer still, which the idle tick then adopts while
-          // the raises go on.
-          if (i % 16 == 0) linked.Publish({raised + 32, 10.f, 0.f, -20.f, false});
-        }
-        done.store(true);
-      });
-  uint64_t adoptionsNotRising = 0;
-  uint64_t lastAdopted = 0;
-  while (!done.load())
-  {
-    if (const auto agreed = linked.Adopt())
-    {
-      adoptionsNotRising += agreed->revision <= lastAdopted;
-      lastAdopted = agreed->revision;
-    }
-  }
-  audio.join();
-  EXPECT_EQ(raisesNotRising, 0u);
-  EXPECT_EQ(adoptionsNotRising, 0u);
-  EXPECT_GE(linked.Revision(), lastRaised);
+  Overlapping({[&](int i)
+               {
+                 const LinkedSettings::Settings own = linked.Prepare(Alone);
+                 // Now and then a block finds another member's newer change, which the next follows.
+                 if (i % 64 == 0) linked.Publish(Derived(own.revision + 2));
+               },
+               [&](int i)
+               {
+                 const int setting = i % 3;
+                 if (const auto raised = linked.Raise(kParams[setting], ValueOf(setting, i)))
+                 {
+                   raisesNotRising += *raised <= lastRaised;
+                   lastRaised = *raised;
+                 }
+               }});
+  EXPECT_EQ(raisesNotRising, 0);
+  EXPECT_GE(linked.Prepare(Alone).revision, lastRaised);
 }
 
-// A reader that sees a revision sees the values published with it or later ones, never earlier ones.
-TEST(LinkedSettingsThreads, AnAdoptedAgreementIsAtLeastAsNewAsItsRevision)
+// A member alone is its group: whatever the idle tick takes over is what the user last set. A change
+// that a block has not taken in yet is never overwritten by an agreement without it.
+TEST(LinkedSettingsThreads, AMembersOwnChangesAreNeverTakenBack)
 {
   LinkedSettings linked;
-  std::atomic<bool> done{false};
-  std::thread audio(
-      [&]
-      {
-        for (uint64_t revision = 1; revision <= kRounds; ++revision)
-        {
-          const float v = static_cast<float>(revision);
-          linked.Publish({revision, v, v, -v, false});
-        }
-        done.store(true);
-      });
-  uint64_t stale = 0;
-  const auto check = [&](const LinkedSettings::Agreed& agreed)
-  {
-    const float v = static_cast<float>(agreed.revision);
-    stale += agreed.range < v || agreed.ride < v || agreed.target > -v;
-  };
-  while (!done.load())
-    if (const auto agreed = linked.Adopt()) check(*agreed);
-  audio.join();
-  EXPECT_EQ(stale, 0u);
-  linked.Adopt();
-  linked.Adopt();
-  EXPECT_EQ(linked.Revision(), kRounds);
+  LinkedSettings::Values lastSet = LinkedSettings::kDefaults; // the user-interface thread's own record
+  int takenBack = 0;
+  Overlapping({[&](int) { linked.Publish(linked.Prepare(Alone)); },
+               [&](int i)
+               {
+                 const int setting = i % 3;
+                 if (i % 5 == 0)
+                 {
+                   lastSet[static_cast<size_t>(setting)] = ValueOf(setting, i);
+                   linked.Raise(kParams[setting], ValueOf(setting, i));
+                 }
+                 if (const auto adopted = linked.Adopt()) takenBack += adopted->values != lastSet;
+               }});
+  EXPECT_EQ(takenBack, 0);
 }
 
 } // namespace

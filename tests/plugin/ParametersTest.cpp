@@ -125,7 +125,7 @@ TEST(SettingsRevision, RaisedOnlyByLocalChangesOfTheLinkedSettings)
     SCOPED_TRACE(testing::Message() << "param " << c.param << " value " << c.value);
     auto plug = MakePlug();
     Inside(*plug).mSettingsRevision = 3;
-    Inside(*plug).mGroupRevision = 7;
+    Inside(*plug).mLinkedSettings.Publish({7, kestrovanmixer::plugin::LinkedSettings::kDefaults});
     Inside(*plug).mApplyingPreset = c.applyingPreset;
     plug->GetParam(c.param)->Set(c.value);
     plug->OnParamChange(c.param, iplug::kUI, -1);

@@ -17,7 +17,29 @@ tresult PLUGIN_API ComponentHandler::beginEdit(ParamID id)
 tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue valueNormalized)
 {
   Record({Kind::kPerform, id, valueNormalized, 0});
+  QueueForProcessor(id, valueNormalized);
   return kResultOk;
+}
+
+void ComponentHandler::QueueForProcessor(ParamID id, ParamValue valueNormalized)
+{
+  const std::lock_guard lock(mutex);
+  if (echo) echoes.push_back({Kind::kPerform, id, valueNormalized, 0});
+}
+
+void ComponentHandler::EchoEdits(bool on)
+{
+  const std::lock_guard lock(mutex);
+  echo = on;
+  echoes.reserve(256);
+}
+
+void ComponentHandler::TakeEchoes(ParameterChanges& changes)
+{
+  const std::lock_guard lock(mutex);
+  for (const Event& edit : echoes)
+    changes.Add(edit.id, 0, edit.value);
+  echoes.clear();
 }
 
 tresult PLUGIN_API ComponentHandler::endEdit(ParamID id)

@@ -1,11 +1,13 @@
 #pragma once
-// The host's IComponentHandler: records every edit and restart request the plug-in makes, in order.
+// The host's IComponentHandler: records every edit and restart request the plug-in makes, in order, and
+// may send the edits back to the plug-in as a host does that records them on its own parameters.
 
 #include <mutex>
 #include <vector>
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "tools/host/HostObject.h"
+#include "tools/host/ParameterChanges.h"
 
 namespace kmhost
 {
@@ -35,6 +37,16 @@ public:
   Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
 
+  // A host that keeps its own copy of each parameter sends every change of it to the processor in the
+  // next process call, in order: the edits the plug-in performs and the host's own changes. Off until
+  // switched on.
+  void EchoEdits(bool on);
+  // The host's own change of a parameter, which goes to the processor when echoing.
+  void QueueForProcessor(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized);
+  // Audio thread: moves the changes queued since the last call into `changes`, at the block's start; a
+  // later change of the same parameter replaces an earlier one. Allocates nothing.
+  void TakeEchoes(ParameterChanges& changes);
+
   std::vector<Event> Events() const;
   // Restart counts ignore id; edit counts match it.
   int Count(Kind kind, Steinberg::Vst::ParamID id = 0) const;
@@ -45,6 +57,8 @@ private:
 
   mutable std::mutex mutex;
   std::vector<Event> events;
+  bool echo = false;
+  std::vector<Event> echoes;
 };
 
 } // namespace kmhost

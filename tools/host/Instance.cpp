@@ -265,6 +265,7 @@ tresult Instance::ProcessBlock(Sample* const* inputs, int inputChannels, Sample*
   data.numOutputs = 1;
   data.outputs = &out;
   outputChanges->Clear();
+  handler->TakeEchoes(*inputChanges);
   data.inputParameterChanges = inputChanges.get();
   data.outputParameterChanges = outputChanges.get();
   if (options.withContext)
@@ -360,7 +361,9 @@ std::optional<double> Instance::NormalizedToPlain(ParamID id, double normalized)
 
 tresult Instance::SetParamNormalized(ParamID id, double normalized)
 {
-  return controller ? controller->setParamNormalized(id, normalized) : kNoInterface;
+  if (!controller) return kNoInterface;
+  handler->QueueForProcessor(id, normalized);
+  return controller->setParamNormalized(id, normalized);
 }
 
 tresult Instance::SetChannelContext(const ChannelInfo& channel)

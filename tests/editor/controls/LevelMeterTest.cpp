@@ -100,15 +100,15 @@ TEST_F(InputMeter, ClosingTheEditorMidDragClosesTheTargetEdit)
   EXPECT_TRUE(dlg.EditsSound());
 }
 
-TEST_F(InputMeter, TypedTargetIsReadAsACNumber)
+TEST_F(InputMeter, TypedTargetIsReadAsEveryTypedValue)
 {
   struct Case
   {
     const char* typed;
     const char* sent; // null: nothing is sent
   };
-  const Case cases[] = {{"-12.34", "send 6 -12.34"}, {"abc", nullptr},          {"5", "send 6 -6.00"},
-                        {"-12,5", "send 6 -12.00"},  {"-1e1", "send 6 -10.00"}, {"nan", nullptr}};
+  const Case cases[] = {{"-12.34", "send 6 -12.34"}, {"abc", nullptr},         {"5", "send 6 -6.00"},
+                        {"-12,5", "send 6 -12.50"},  {"-1e1", "send 6 -6.00"}, {"nan", nullptr}};
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.typed);
