@@ -270,7 +270,7 @@ TEST_F(EchoingHostTest, ABypassedMembersReturnUndoesNoEdit)
   // A user's edit reaches every member within five blocks of the idle period in which it was made: the
   // block under way or the next takes it in, the others read it in that block or the next, and it
   // stands for three.
-  constexpr double kEditReachesAll = 5 * 1024 / kRate;
+  const double kEditReachesAll = 5.0 * blockFrames / kRate;
   constexpr double kWithin = 0.1;
   const int bypassBlock = BlockAt(0.2), returnBlock = BlockAt(0.8);
   const double returnStart = returnBlock * blockFrames / kRate;
@@ -376,11 +376,7 @@ TEST_F(EchoingHostTest, ChangesMeetingInALargeGroupSettleOnceWithin200Ms)
           for (int m = 0; m < kMembers; ++m)
           {
             const double range = members[static_cast<size_t>(m)].Plain(kRange);
-            if (range != shown[static_cast<size_t>(m)].back())
-            {
-              shown[static_cast<size_t>(m)].push_back(range);
-              if (getenv("DBG")) printf("t=%.4f m=%d -> %g\n", now, m, range);
-            }
+            if (range != shown[static_cast<size_t>(m)].back()) shown[static_cast<size_t>(m)].push_back(range);
           }
           if (atDeadline.empty() && now >= kFirstAt + apart + kSettle)
             for (const auto& member : members)
