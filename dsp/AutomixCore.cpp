@@ -210,6 +210,7 @@ void AutomixCore::Process(const double* const* in, double* const* out, int nChan
       ticked = true;
     }
   }
+  blockTicked = ticked;
 }
 
 // The per-sample work of frames [begin, end), all within one control period. The state the loop

@@ -60,6 +60,8 @@ struct AutomixCore
   // (among equal revisions, the last tick's): a tick that could not read the slot holding them, its
   // writer interrupted mid-write, does not turn the block's agreement back.
   SettingsAgreement blockAgreement;
+  // Whether the last Process call ran a control tick: a block shorter than the control period may not.
+  bool blockTicked = false;
   int32_t slotIndex = 0;
   int32_t periodSamples = 48;
   int32_t sampleCounter = 0;

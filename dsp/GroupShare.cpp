@@ -146,6 +146,21 @@ SettingsAgreement AgreedSettings(GroupView& view, int ownSlot, const MemberState
   return {result.settingsRevision, result.range, result.ride, result.target};
 }
 
+std::optional<SettingsAgreement> OthersAgreedSettings(GroupView& view, int ownSlot,
+                                                      const MemberState& own) noexcept
+{
+  GroupShareResult result;
+  int sourceSlot = -1;
+  // Compared as if the own slot lay past the table: the first member found wins a tie at revision 0.
+  view.ForEachMember(
+      [&](int slot, const MemberState& m)
+      {
+        if (slot != ownSlot && SameGroup(m, own)) TakeNewerSettings(result, sourceSlot, kGroupSlots, slot, m);
+      });
+  if (sourceSlot < 0) return std::nullopt;
+  return SettingsAgreement{result.settingsRevision, result.range, result.ride, result.target};
+}
+
 // The median of the floor distances against the quiet limit, from how many lie below it: with an odd
 // count the middle value is below when more than half are; with an even count the median is the mean of
 // the two middle values, which are both below when more than half are (their sum then rounds below twice

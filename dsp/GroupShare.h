@@ -99,5 +99,9 @@ private:
 // The agreed settings alone, found as the share finds them: for a member that takes no part in the
 // share (its Bypass on) but still follows the group's settings.
 SettingsAgreement AgreedSettings(GroupView& view, int ownSlot, const MemberState& own) noexcept;
+// The settings the other members of the own group agree on, the own slot left out; nothing when there
+// are none: for a member that has just joined the group.
+std::optional<SettingsAgreement> OthersAgreedSettings(GroupView& view, int ownSlot,
+                                                      const MemberState& own) noexcept;
 
 } // namespace kestrovanmixer::dsp

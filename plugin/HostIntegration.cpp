@@ -148,20 +148,21 @@ void KestrovanMixer::OnIdle()
 
 void KestrovanMixer::ApplyGroupSettings()
 {
-  const std::optional<kestrovanmixer::plugin::LinkedSettings::Settings> seen = mLinkedSettings.Adopt();
-  if (!seen) return;
-  const std::pair<int, float> agreed[] = {
-      {kParamRange, seen->values[0]}, {kParamRide, seen->values[1]}, {kParamTarget, seen->values[2]}};
-  const auto differs = [&](const std::pair<int, float>& setting)
-  { return !(std::fabs(GetParam(setting.first)->Value() - setting.second) < 0.001); };
-  for (const auto& setting : agreed)
+  const std::optional<LinkedSettings::Settings> agreed = mLinkedSettings.StandingAgreement();
+  if (!agreed) return;
+  for (const int paramIdx : {kParamRange, kParamRide, kParamTarget})
   {
-    if (!differs(setting)) continue;
-    const auto [paramIdx, groupValue] = setting;
-    const IParam* param = GetParam(paramIdx);
-    const double normalized = std::clamp(param->ToNormalized(param->Constrain(groupValue)), 0.0, 1.0);
+    IParam* param = GetParam(paramIdx);
+    const int index = LinkedSettings::IndexOf(paramIdx);
+    const double value = param->Constrain(agreed->values[static_cast<size_t>(index)]);
+    if (LinkedSettings::Same(param->Value(), value) ||
+        !mLinkedSettings.TakeOver(index, static_cast<float>(value)))
+      continue;
+    // Set here, not through OnParamChange: taking the group's value over is no change of this member's.
+    const double normalized = std::clamp(param->ToNormalized(value), 0.0, 1.0);
+    param->SetNormalized(normalized);
     BeginInformHostOfParamChange(paramIdx);
-    SendParameterValueFromUI(paramIdx, normalized);
+    InformHostOfParamChange(paramIdx, normalized);
     EndInformHostOfParamChange(paramIdx);
     SendParameterValueFromDelegate(paramIdx, normalized, true);
   }

@@ -112,12 +112,13 @@ void KestrovanMixer::InitParameters()
   GetParam(kParamAutoNoiseFloor)->InitBool("Auto Noise Floor", false);
 }
 
-void KestrovanMixer::OnParamChange(int paramIdx, EParamSource, int)
+void KestrovanMixer::OnParamChange(int paramIdx, EParamSource source, int sampleOffset)
 {
   if (!kestrovanmixer::plugin::LinkedSettings::IsLinked(paramIdx) ||
       mApplyingPreset.load(std::memory_order_relaxed))
     return;
-  mLinkedSettings.Raise(paramIdx, GetParam(paramIdx)->Value());
+  // The host's changes in a process call come with their place in the block.
+  mLinkedSettings.Raise(paramIdx, GetParam(paramIdx)->Value(), source == kHost && sampleOffset >= 0);
 }
 
 bool KestrovanMixer::ConstrainEditorResize(int& width, int& height)

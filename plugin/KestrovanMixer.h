@@ -62,7 +62,7 @@ public:
   Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
   // Every 20 ms on the user-interface thread.
   void OnIdle() override;
-  // Takes the group's agreed Range, Ride and Target over as host edits once they stand.
+  // Makes the parameters show the group's agreed Range, Ride and Target once they stand, as host edits.
   void ApplyGroupSettings();
   // Writes the track's name and colour into this instance's group slot when they changed.
   void PublishTrackLabel();
@@ -213,7 +213,6 @@ private:
   kestrovanmixer::dsp::GroupView mAudioGroupView;
   double mCoreSampleRate = 0.0;
   bool mPrefetchMode = false;
-  bool mCoreRanThisCall = false; // whether the core has seen the present process call's audio
   kestrovanmixer::dsp::InputGainStage mInputGain;
   kestrovanmixer::dsp::OutputGainStage mOutputGain;
   iplug::IPeakAvgSender<1, 64> mMeterSender;

@@ -9,14 +9,11 @@ namespace kestrovanmixer::plugin
 
 namespace
 {
-// Idle ticks without a published block after which the member counts as paused: 200 ms.
-constexpr uint32_t kPausedAfterTicks = 10;
 // An agreement is taken over once this many blocks in a row found it. Changes that two members make at
 // once reach their blocks up to a block apart, and each other member reads each of them up to a block
 // later: what one of them alone gives stands for at most two blocks.
 constexpr uint32_t kBlocksToStand = 3;
-// Values within this of one another are the same setting: the parameters' steps are 0.1 dB.
-constexpr double kSameValue = 0.001;
+constexpr uint32_t kEchoMs = static_cast<uint32_t>(LinkedSettings::kEchoSeconds * 1000.0);
 
 // A float's bits in the low half of a word, `above` in the high half.
 uint64_t FloatBits(float value, uint32_t above) noexcept
@@ -27,10 +24,16 @@ float LowFloat(uint64_t word) noexcept
 {
   return std::bit_cast<float>(static_cast<uint32_t>(word));
 }
+uint32_t High(uint64_t word) noexcept
+{
+  return static_cast<uint32_t>(word >> 32);
+}
 } // namespace
 
 LinkedSettings::LinkedSettings() noexcept
 {
+  for (int i = 0; i < kCount; ++i)
+    mHeld[static_cast<size_t>(i)].store(kDefaults[static_cast<size_t>(i)], std::memory_order_relaxed);
   WritePublished({});
 }
 
@@ -43,23 +46,49 @@ void LinkedSettings::RaiseAtLeast(std::atomic<uint64_t>& revision, uint64_t atLe
   }
 }
 
-bool LinkedSettings::TakenOverLately(int index, float value) const noexcept
+bool LinkedSettings::Lapsed(const SentValue& sent) const noexcept
 {
-  const uint32_t now = mIdleTicks.load(std::memory_order_relaxed);
-  for (const std::atomic<uint64_t>& entry : mTakenOver[static_cast<size_t>(index)])
+  return mAudioMs.load(std::memory_order_relaxed) - sent.audioMs.load(std::memory_order_relaxed) > kEchoMs;
+}
+
+bool LinkedSettings::ConsumeSent(int index, float value) noexcept
+{
+  auto& sentValues = mSent[static_cast<size_t>(index)];
+  for (SentValue& sent : sentValues)
   {
-    const uint64_t word = entry.load(std::memory_order_acquire);
-    const uint32_t tickPlusOne = static_cast<uint32_t>(word >> 32);
-    if (tickPlusOne == 0 || now - (tickPlusOne - 1) > kRememberTicks) continue;
-    if (std::fabs(double{LowFloat(word)} - value) < kSameValue) return true;
+    uint64_t word = sent.word.load(std::memory_order_acquire);
+    if (High(word) == 0 || !Same(LowFloat(word), value) || Lapsed(sent)) continue;
+    if (!sent.word.compare_exchange_strong(word, 0, std::memory_order_acq_rel)) continue;
+    // A host returns what it was given in order: the values sent before this one will not come back.
+    for (SentValue& earlier : sentValues)
+    {
+      uint64_t earlierWord = earlier.word.load(std::memory_order_acquire);
+      if (High(earlierWord) != 0 && High(earlierWord) < High(word))
+        earlier.word.compare_exchange_strong(earlierWord, 0, std::memory_order_acq_rel);
+    }
+    return true;
   }
   return false;
 }
 
-std::optional<uint64_t> LinkedSettings::Raise(int paramIdx, double value) noexcept
+void LinkedSettings::ForgetSent(int index) noexcept
+{
+  for (SentValue& sent : mSent[static_cast<size_t>(index)])
+    sent.word.store(0, std::memory_order_release);
+}
+
+std::optional<uint64_t> LinkedSettings::Raise(int paramIdx, double value, bool inProcessCall) noexcept
 {
   const int index = IndexOf(paramIdx);
-  if (index < 0) return std::nullopt;
+  // A NaN is no value at all.
+  if (index < 0 || std::isnan(value)) return std::nullopt;
+  const float held =
+      mHeld[static_cast<size_t>(index)].exchange(static_cast<float>(value), std::memory_order_acq_rel);
+  if ((inProcessCall && ConsumeSent(index, static_cast<float>(value))) || Same(held, value))
+    return std::nullopt;
+  // The user's own change: a value sent before it that comes back now is the user's too.
+  ForgetSent(index);
+
   // The audio thread writes the agreement only briefly: a reader on another thread soon finds it whole.
   Published group;
   while (!ReadPublished(group))
@@ -68,11 +97,7 @@ std::optional<uint64_t> LinkedSettings::Raise(int paramIdx, double value) noexce
   // While a change is on its way into the agreement, the agreement read here is older than it, and a
   // value back at the older one is a change all the same.
   const bool changeOnItsWay = group.edits != mEditCount.load(std::memory_order_acquire);
-  const double agreed = group.agreed.values[static_cast<size_t>(index)];
-  // A NaN on either side compares false and changes nothing.
-  if (!(changeOnItsWay || std::fabs(value - agreed) > 0.05) || std::isnan(value) ||
-      TakenOverLately(index, static_cast<float>(value)))
-    return std::nullopt;
+  if (!changeOnItsWay && Same(group.agreed.values[static_cast<size_t>(index)], value)) return std::nullopt;
   // Both threads raise the revision: an atomic maximum.
   uint64_t current = mSettingsRevision.load(std::memory_order_relaxed);
   uint64_t raised = 0;
@@ -89,19 +114,12 @@ std::optional<uint64_t> LinkedSettings::Raise(int paramIdx, double value) noexce
   return raised;
 }
 
-void LinkedSettings::MarkPaused() noexcept
+LinkedSettings::Settings LinkedSettings::TakeEdits(uint64_t edits, uint32_t pending) noexcept
 {
-  mPaused.store(true, std::memory_order_release);
-}
-
-LinkedSettings::Settings LinkedSettings::TakeEdits() noexcept
-{
-  const uint64_t edits = mEditCount.load(std::memory_order_acquire);
-  const uint32_t pending = mPendingEdits.exchange(0, std::memory_order_acq_rel);
   if (pending != 0)
   {
-    // The group's agreement with the local changes in place of the settings they changed, under a
-    // revision past every one seen.
+    // The group's agreement with the changes in place of the settings they changed, under a revision
+    // past every one seen.
     Settings next = mLastAgreed;
     for (int i = 0; i < kCount; ++i)
       if ((pending & (1u << i)) != 0)
@@ -134,6 +152,16 @@ void LinkedSettings::Publish(const Settings& agreed) noexcept
   WritePublished({agreed, mTakenEdits, mBlocksAlike});
 }
 
+void LinkedSettings::AdvanceClock(int frames, double sampleRate) noexcept
+{
+  if (!(sampleRate > 0.0) || frames <= 0) return;
+  mAudioMsFraction += 1000.0 * frames / sampleRate;
+  const double whole = std::floor(mAudioMsFraction);
+  mAudioMsFraction -= whole;
+  mAudioMs.store(mAudioMs.load(std::memory_order_relaxed) + static_cast<uint32_t>(whole),
+                 std::memory_order_relaxed);
+}
+
 void LinkedSettings::WritePublished(const Published& published) noexcept
 {
   const Values& v = published.agreed.values;
@@ -147,35 +175,49 @@ bool LinkedSettings::ReadPublished(Published& out) const noexcept
   if (!mPublished.Read(words)) return false;
   out.agreed.revision = words[0];
   out.agreed.values = {LowFloat(words[1]), LowFloat(words[1] >> 32), LowFloat(words[2])};
-  out.blocks = static_cast<uint32_t>(words[2] >> 32);
+  out.blocks = High(words[2]);
   out.edits = words[3];
   return true;
 }
 
-std::optional<LinkedSettings::Settings> LinkedSettings::Adopt() noexcept
+std::optional<LinkedSettings::Settings> LinkedSettings::StandingAgreement() noexcept
 {
-  const uint32_t tick = mIdleTicks.load(std::memory_order_relaxed) + 1;
-  mIdleTicks.store(tick, std::memory_order_relaxed);
-
-  const uint32_t sequence = mPublished.sequence.load(std::memory_order_relaxed);
-  mTicksWithoutBlock = sequence == mLastSequence ? mTicksWithoutBlock + 1 : 0;
-  mLastSequence = sequence;
-  if (mTicksWithoutBlock >= kPausedAfterTicks) MarkPaused();
+  // Values whose return the host owes for too long lapse here too: the audio clock stops with the audio.
+  const auto now = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCount; ++i)
+    for (int k = 0; k < kSentKept; ++k)
+      if (now - mSentAt[static_cast<size_t>(i)][static_cast<size_t>(k)] >
+          std::chrono::duration<double>(kEchoSeconds))
+        mSent[static_cast<size_t>(i)][static_cast<size_t>(k)].word.store(0, std::memory_order_release);
 
   Published seen;
-  if (!ReadPublished(seen) || seen.blocks < kBlocksToStand || seen.agreed == mAdopted ||
+  if (!ReadPublished(seen) || seen.blocks < kBlocksToStand ||
       seen.edits != mEditCount.load(std::memory_order_acquire))
     return std::nullopt;
-
-  mAdopted = seen.agreed;
   RaiseAtLeast(mSettingsRevision, seen.agreed.revision);
-  // Remembered before the host hears of them: its echo, and the parameter change that taking them over
-  // makes, are no local changes.
-  for (int i = 0; i < kCount; ++i)
-    mTakenOver[static_cast<size_t>(i)][static_cast<size_t>(mNextRemembered)].store(
-        FloatBits(seen.agreed.values[static_cast<size_t>(i)], tick + 1), std::memory_order_release);
-  mNextRemembered = (mNextRemembered + 1) % kRemembered;
   return seen.agreed;
+}
+
+bool LinkedSettings::TakeOver(int index, float value) noexcept
+{
+  auto& sentValues = mSent[static_cast<size_t>(index)];
+  SentValue* oldest = &sentValues[0];
+  const SentValue* newest = &sentValues[0];
+  for (SentValue& sent : sentValues)
+  {
+    const uint32_t order = High(sent.word.load(std::memory_order_acquire));
+    if (order < High(oldest->word.load(std::memory_order_relaxed))) oldest = &sent;
+    if (order > High(newest->word.load(std::memory_order_relaxed))) newest = &sent;
+  }
+  const uint64_t last = newest->word.load(std::memory_order_acquire);
+  if (High(last) != 0 && Same(LowFloat(last), value) && !Lapsed(*newest)) return false;
+  // Remembered before the host hears of it: its return may come at once, on any thread.
+  mHeld[static_cast<size_t>(index)].store(value, std::memory_order_release);
+  oldest->audioMs.store(mAudioMs.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  mSentAt[static_cast<size_t>(index)][static_cast<size_t>(oldest - sentValues.data())] =
+      std::chrono::steady_clock::now();
+  oldest->word.store(FloatBits(value, mNextSent++), std::memory_order_release);
+  return true;
 }
 
 } // namespace kestrovanmixer::plugin

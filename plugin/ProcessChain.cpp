@@ -32,11 +32,7 @@ void KestrovanMixer::GroupSlotClaim::Release()
 Steinberg::tresult PLUGIN_API KestrovanMixer::process(Steinberg::Vst::ProcessData& data)
 {
   mPrefetchMode = data.processMode == Steinberg::Vst::kPrefetch;
-  mCoreRanThisCall = false;
-  const Steinberg::tresult result = IPlugVST3::process(data);
-  // Audio the core did not see (the host's bypass, a prefetch block): the group went on without it.
-  if (data.numSamples > 0 && !mCoreRanThisCall) mLinkedSettings.MarkPaused();
-  return result;
+  return IPlugVST3::process(data);
 }
 
 void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
@@ -47,7 +43,10 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
   mOutputGuard.Capture(inputs, nIn, nFrames);
   CopyInputsToOutputs(inputs, nIn, outputs, nOut, nFrames);
 
-  const bool active = GetParam(kParamBypass)->Value() < 0.5;
+  // The host's bypass passes the input through itself; meanwhile the member runs as under its own
+  // Bypass, so that it keeps up with the group.
+  const bool active = GetParam(kParamBypass)->Value() < 0.5 && !GetBypassed();
+  mLinkedSettings.AdvanceClock(nFrames, mSampleRate);
   mInputGain.Process(outputs, nOut, nFrames, active ? GetParam(kParamInput)->Value() : 0.0);
   if (!mPrefetchMode) SendInputMeter(outputs, nOut, nFrames);
 
@@ -62,18 +61,28 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
     settings.group = GetParam(kParamGroup)->Int();
     settings.projectKey = mProjectKey.load(std::memory_order_relaxed);
     const LinkedSettings::Settings linked = mLinkedSettings.Prepare(
-        [&](const LinkedSettings::Settings& own)
+        settings.group, settings.projectKey,
+        [&](const LinkedSettings::Settings* own) -> std::optional<LinkedSettings::Settings>
         {
-          // The group as the table holds it now, this member counting with what it last published.
+          // The group as the table holds it now: this member counting with `own`, or left out.
           MemberState ownState;
           ownState.group = settings.group;
           ownState.projectKey = settings.projectKey;
-          ownState.range = own.values[0];
-          ownState.ride = own.values[1];
-          ownState.target = own.values[2];
-          ownState.settingsRevision = own.revision;
-          const SettingsAgreement group = AgreedSettings(mAudioGroupView, mGroupSlot, ownState);
-          return LinkedSettings::Settings{group.revision, {group.range, group.ride, group.target}};
+          std::optional<SettingsAgreement> group;
+          if (own)
+          {
+            ownState.range = own->values[0];
+            ownState.ride = own->values[1];
+            ownState.target = own->values[2];
+            ownState.settingsRevision = own->revision;
+            group = AgreedSettings(mAudioGroupView, mGroupSlot, ownState);
+          }
+          else
+          {
+            group = OthersAgreedSettings(mAudioGroupView, mGroupSlot, ownState);
+          }
+          if (!group) return std::nullopt;
+          return LinkedSettings::Settings{group->revision, {group->range, group->ride, group->target}};
         });
     settings.settingsRevision = linked.revision;
     settings.range = linked.values[0];
@@ -85,10 +94,11 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
     settings.priority = GetParam(kParamPriority)->Value() >= 0.5;
     settings.active = active;
     mCore.Process(outputs, outputs, nOut, nFrames, mAudioGroupView);
-    mCoreRanThisCall = true;
     mDisplay.ShowCore(mCore, active, mGroupSlot);
+    // A block that read no table found no agreement.
     const SettingsAgreement& agreed = mCore.blockAgreement;
-    mLinkedSettings.Publish({agreed.revision, {agreed.range, agreed.ride, agreed.target}});
+    if (mCore.blockTicked)
+      mLinkedSettings.Publish({agreed.revision, {agreed.range, agreed.ride, agreed.target}});
   }
   else if (!mPrefetchMode)
   {
@@ -123,7 +133,6 @@ void KestrovanMixer::SendInputMeter(double* const* channels, int nChannels, int 
 
 void KestrovanMixer::OnReset()
 {
-  mLinkedSettings.MarkPaused();
   mOutputGuard.Resize(MaxNChannels(kInput), mBlockSize);
   mInputGain.Prepare(mSampleRate);
   mOutputGain.JumpTo(GetParam(kParamOutput)->Value());

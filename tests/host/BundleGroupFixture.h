@@ -59,7 +59,8 @@ protected:
 
   // Every member processes its run in step with the others, each on its own thread. `plan(member,
   // block)` gives the options of that process call, or nothing to leave the block out; `between(block)`
-  // runs on this thread after each block while the members go on with the next one.
+  // runs on this thread after each block while the members go on with the next one (with `lockStep`,
+  // while they wait for it).
   template <typename Plan, typename Between>
   void Run(Plan plan, Between between)
   {
@@ -76,7 +77,7 @@ protected:
                                                             *options),
                     Steinberg::kResultOk);
         },
-        between);
+        between, lockStep);
   }
   void Run()
   {
@@ -93,6 +94,7 @@ protected:
 
   // The frames of each process call; a test may choose another before it adds members.
   int blockFrames = kBlock;
+  bool lockStep = false;
   // A deque: members keep their address while more are added.
   std::deque<testsupport::HostMember> members;
 };

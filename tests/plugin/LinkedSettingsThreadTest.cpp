@@ -70,9 +70,10 @@ void Overlapping(const std::vector<std::function<void(int)>>& jobs)
 }
 
 // The group's agreement read from the table by a member alone in its group: its own settings.
-LinkedSettings::Settings Alone(const LinkedSettings::Settings& own)
+std::optional<LinkedSettings::Settings> Alone(const LinkedSettings::Settings* own)
 {
-  return own;
+  if (!own) return std::nullopt;
+  return *own;
 }
 
 // A value of one of the three settings far from its default, so that every change counts.
@@ -102,9 +103,10 @@ TEST(LinkedSettingsThreads, RaisesFromTwoThreadsAllCount)
   std::atomic<int> notRising{0};
   const auto raiser = [&](int paramIdx)
   {
-    return [&, paramIdx, last = uint64_t{0}](int) mutable
+    return [&, paramIdx, last = uint64_t{0}](int i) mutable
     {
-      const uint64_t raised = linked.Raise(paramIdx, 30.0).value_or(0);
+      // Every call a change: the parameter moves between two values.
+      const uint64_t raised = linked.Raise(paramIdx, 30.0 - i % 2, i % 3 == 0).value_or(0);
       notRising += raised <= last;
       last = raised;
       raises.fetch_add(1);
@@ -113,7 +115,7 @@ TEST(LinkedSettingsThreads, RaisesFromTwoThreadsAllCount)
   Overlapping({raiser(kParamRange), raiser(kParamRide)});
   EXPECT_EQ(notRising.load(), 0);
   // The next block publishes them all under the revision the last of them reached.
-  EXPECT_EQ(linked.Prepare(Alone).revision, raises.load());
+  EXPECT_EQ(linked.Prepare(0, 0, Alone).revision, raises.load());
 }
 
 // A reader never takes a torn agreement: every copy it finds is one the audio thread published whole.
@@ -123,15 +125,15 @@ TEST(LinkedSettingsThreads, AReaderFindsOnlyWholeAgreements)
   const LinkedSettingsProbe probe(linked);
   linked.Publish(Derived(0));
   int torn = 0;
-  uint64_t adoptedNotWhole = 0;
+  uint64_t standingNotWhole = 0;
   Overlapping({[&](int i) { linked.Publish(Derived(static_cast<uint64_t>(i / 2 + 1))); },
                [&](int)
                {
                  if (const auto read = probe.Read()) torn += !IsDerived(*read);
-                 if (const auto adopted = linked.Adopt()) adoptedNotWhole += !IsDerived(*adopted);
+                 if (const auto agreed = linked.StandingAgreement()) standingNotWhole += !IsDerived(*agreed);
                }});
   EXPECT_EQ(torn, 0);
-  EXPECT_EQ(adoptedNotWhole, 0u);
+  EXPECT_EQ(standingNotWhole, 0u);
 }
 
 // The own revision never goes back: the audio thread's blocks take the changes in and follow newer
@@ -143,40 +145,40 @@ TEST(LinkedSettingsThreads, TheAudioThreadNeverUndoesARaise)
   uint64_t lastRaised = 0;
   Overlapping({[&](int i)
                {
-                 const LinkedSettings::Settings own = linked.Prepare(Alone);
+                 const LinkedSettings::Settings own = linked.Prepare(0, 0, Alone);
                  // Now and then a block finds another member's newer change, which the next follows.
                  if (i % 64 == 0) linked.Publish(Derived(own.revision + 2));
                },
                [&](int i)
                {
                  const int setting = i % 3;
-                 if (const auto raised = linked.Raise(kParams[setting], ValueOf(setting, i)))
+                 if (const auto raised = linked.Raise(kParams[setting], ValueOf(setting, i), false))
                  {
                    raisesNotRising += *raised <= lastRaised;
                    lastRaised = *raised;
                  }
                }});
   EXPECT_EQ(raisesNotRising, 0);
-  EXPECT_GE(linked.Prepare(Alone).revision, lastRaised);
+  EXPECT_GE(linked.Prepare(0, 0, Alone).revision, lastRaised);
 }
 
-// A member alone is its group: whatever the idle tick takes over is what the user last set. A change
-// that a block has not taken in yet is never overwritten by an agreement without it.
+// A member alone is its group: whatever the idle tick would take over is what the user last set. A
+// change that a block has not taken in yet is never overwritten by an agreement without it.
 TEST(LinkedSettingsThreads, AMembersOwnChangesAreNeverTakenBack)
 {
   LinkedSettings linked;
   LinkedSettings::Values lastSet = LinkedSettings::kDefaults; // the user-interface thread's own record
   int takenBack = 0;
-  Overlapping({[&](int) { linked.Publish(linked.Prepare(Alone)); },
+  Overlapping({[&](int) { linked.Publish(linked.Prepare(0, 0, Alone)); },
                [&](int i)
                {
                  const int setting = i % 3;
                  if (i % 5 == 0)
                  {
                    lastSet[static_cast<size_t>(setting)] = ValueOf(setting, i);
-                   linked.Raise(kParams[setting], ValueOf(setting, i));
+                   linked.Raise(kParams[setting], ValueOf(setting, i), false);
                  }
-                 if (const auto adopted = linked.Adopt()) takenBack += adopted->values != lastSet;
+                 if (const auto agreed = linked.StandingAgreement()) takenBack += agreed->values != lastSet;
                }});
   EXPECT_EQ(takenBack, 0);
 }

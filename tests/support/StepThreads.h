@@ -41,9 +41,10 @@ private:
 
 // step(member, block) for every block on one thread per member, in step. between(block) runs on the
 // calling thread (the host's user-interface thread) once every member has finished that block, while
-// the members already go on with the next one.
+// the members already go on with the next one; with `lockStep`, they wait for it to return, so that
+// what it does reaches every member at the same block.
 template <typename Step, typename Between>
-void RunInStep(int members, int blocks, Step step, Between between)
+void RunInStep(int members, int blocks, Step step, Between between, bool lockStep = false)
 {
   StepBarrier barrier(members + 1);
   std::vector<std::thread> threads;
@@ -55,12 +56,14 @@ void RunInStep(int members, int blocks, Step step, Between between)
           {
             step(m, b);
             barrier.ArriveAndWait();
+            if (lockStep) barrier.ArriveAndWait();
           }
         });
   for (int b = 0; b < blocks; ++b)
   {
     barrier.ArriveAndWait();
     between(b);
+    if (lockStep) barrier.ArriveAndWait();
   }
   for (std::thread& t : threads)
     t.join();

@@ -24,22 +24,27 @@ tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue valueNor
 void ComponentHandler::QueueForProcessor(ParamID id, ParamValue valueNormalized)
 {
   const std::lock_guard lock(mutex);
-  if (echo) echoes.push_back({Kind::kPerform, id, valueNormalized, 0});
+  if (echo) echoes.push_back({id, valueNormalized, echoLateCalls});
 }
 
-void ComponentHandler::EchoEdits(bool on)
+void ComponentHandler::EchoEdits(bool on, int lateCalls)
 {
   const std::lock_guard lock(mutex);
   echo = on;
+  echoLateCalls = lateCalls;
   echoes.reserve(256);
 }
 
 void ComponentHandler::TakeEchoes(ParameterChanges& changes)
 {
   const std::lock_guard lock(mutex);
-  for (const Event& edit : echoes)
-    changes.Add(edit.id, 0, edit.value);
-  echoes.clear();
+  // In order: a change waits while one before it does.
+  auto due = echoes.begin();
+  for (; due != echoes.end() && due->waitCalls <= 0; ++due)
+    changes.Add(due->id, 0, due->value);
+  echoes.erase(echoes.begin(), due);
+  for (Echo& waiting : echoes)
+    --waiting.waitCalls;
 }
 
 tresult PLUGIN_API ComponentHandler::endEdit(ParamID id)

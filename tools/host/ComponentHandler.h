@@ -38,13 +38,13 @@ public:
   Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
 
   // A host that keeps its own copy of each parameter sends every change of it to the processor in the
-  // next process call, in order: the edits the plug-in performs and the host's own changes. Off until
-  // switched on.
-  void EchoEdits(bool on);
+  // next process call, in order: the edits the plug-in performs and the host's own changes; a slow
+  // host only `lateCalls` process calls later. Off until switched on.
+  void EchoEdits(bool on, int lateCalls = 0);
   // The host's own change of a parameter, which goes to the processor when echoing.
   void QueueForProcessor(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized);
-  // Audio thread: moves the changes queued since the last call into `changes`, at the block's start; a
-  // later change of the same parameter replaces an earlier one. Allocates nothing.
+  // Audio thread: moves the changes that are due into `changes`, at the block's start; a later change of
+  // the same parameter replaces an earlier one. Allocates nothing.
   void TakeEchoes(ParameterChanges& changes);
 
   std::vector<Event> Events() const;
@@ -58,7 +58,15 @@ private:
   mutable std::mutex mutex;
   std::vector<Event> events;
   bool echo = false;
-  std::vector<Event> echoes;
+  int echoLateCalls = 0;
+  // A change on its way to the processor, with the process calls it still waits.
+  struct Echo
+  {
+    Steinberg::Vst::ParamID id;
+    Steinberg::Vst::ParamValue value;
+    int waitCalls;
+  };
+  std::vector<Echo> echoes;
 };
 
 } // namespace kmhost
