@@ -340,12 +340,13 @@ TEST_F(GroupEditsTest, EditsFiftyMsApartEndOnTheLastAndNeverGoBack)
 }
 
 // In blocks shorter than the control period (16 and 32 frames; 64 for comparison) some blocks read no
-// table. A member's Range dragged in small steps, a step every few milliseconds, with the host's idle
-// tick every 20 ms: the member's own host never hears an edit from it, least of all an older value.
-TEST_F(GroupEditsTest, ADraggedControlIsNeverSentBackToItsOwnHostInTinyBlocks)
+// table. A member's Range is changed one to four blocks before an idle tick, at every place of the
+// control period, 100 times: the member's own host never hears an edit from it, least of all the value
+// it had before.
+TEST_F(GroupEditsTest, AnEditJustBeforeAnIdleTickIsNeverSentBackToItsOwnHostInTinyBlocks)
 {
   constexpr int kTrials = 100;
-  constexpr double kTrialSeconds = 0.1;
+  constexpr double kTrialSeconds = 0.05;
   for (const int frames : {16, 32, 64})
   {
     SCOPED_TRACE(testing::Message() << frames << "-frame blocks");
@@ -353,28 +354,24 @@ TEST_F(GroupEditsTest, ADraggedControlIsNeverSentBackToItsOwnHostInTinyBlocks)
     blockFrames = frames;
     AddMembers(2);
     Prepare(0.3 + (kTrials + 1) * kTrialSeconds + kRestSeconds);
-    // The edits the member's host had heard from it when each drag began, and at the end.
+    const double block = frames / kRate;
+    // The edits the member's host had heard from it when each trial began, and at the end.
     std::vector<size_t> heardBefore(kTrials + 1);
     std::vector<Action> actions;
     for (int t = 0; t <= kTrials; ++t)
     {
-      // Each drag starts somewhere else in the idle period and moves the value five times, 1 to 5 ms
-      // apart.
-      double at = 0.3 + t * kTrialSeconds + std::fmod(t * 0.0017, kIdleSeconds);
+      const double at = 0.3 + t * kTrialSeconds + (t % 3) * block;
       actions.emplace_back(at, [&, t] { heardBefore[static_cast<size_t>(t)] = Performs(0, kRange).size(); });
-      for (int step = 0; t < kTrials && step < 5; ++step)
-      {
-        const double value = 5.0 + 0.5 * (t % 40) + 0.1 * step;
-        actions.emplace_back(at, [&, value] { members[0].Set(kRange, value); });
-        at += 0.001 * (1 + (t + step) % 5);
-      }
+      if (t == kTrials) break;
+      actions.emplace_back(at, [&, t] { members[0].Set(kRange, 5.0 + 0.1 * t); });
+      actions.emplace_back(at + (1 + t / 3 % 4) * block, [&] { host->Idle(1); });
     }
     RunScheduled(actions);
     int sentBack = 0;
     for (int t = 0; t < kTrials; ++t)
       sentBack += heardBefore[static_cast<size_t>(t + 1)] > heardBefore[static_cast<size_t>(t)];
     EXPECT_EQ(sentBack, 0) << testing::PrintToString(Performs(0, kRange));
-    AtRest({5.0 + 0.5 * ((kTrials - 1) % 40) + 0.4, 0.0, -20.0});
+    AtRest({5.0 + 0.1 * (kTrials - 1), 0.0, -20.0});
   }
 }
 
