@@ -159,8 +159,8 @@ void KestrovanMixer::ApplyGroupSettings()
         !mLinkedSettings.TakeOver(index, static_cast<float>(value)))
       continue;
     // Set here, not through OnParamChange: taking the group's value over is no change of this member's.
-    const double normalized = std::clamp(param->ToNormalized(value), 0.0, 1.0);
-    param->SetNormalized(normalized);
+    param->SetNormalized(std::clamp(param->ToNormalized(value), 0.0, 1.0));
+    const double normalized = param->GetNormalized();
     BeginInformHostOfParamChange(paramIdx);
     InformHostOfParamChange(paramIdx, normalized);
     EndInformHostOfParamChange(paramIdx);
