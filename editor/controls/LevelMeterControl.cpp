@@ -1,7 +1,6 @@
 #include "editor/controls/LevelMeterControl.h"
 
 #include "editor/controls/BareStyle.h"
-#include "editor/controls/TypedValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,8 +245,7 @@ void LevelMeterControl::OnTextEntryCompletion(const char* str, int)
 {
   const iplug::IParam* param = GetDelegate()->GetParam(mTargetParamIdx);
   // Read as every typed value and the host's text path read numbers: a decimal comma is a comma.
-  const std::optional<double> value =
-      param ? ParseTypedNumber(str, param->GetMin(), param->GetMax()) : std::nullopt;
+  const std::optional<double> value = param ? param->NumberTextToValue(str) : std::nullopt;
   if (!value) return;
   GetDelegate()->BeginInformHostOfParamChangeFromUI(mTargetParamIdx);
   GetDelegate()->SendParameterValueFromUI(mTargetParamIdx, param->ToNormalized(*value));

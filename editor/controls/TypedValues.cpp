@@ -1,8 +1,8 @@
 #include "editor/controls/TypedValues.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "framework/igraphics/IControl.h"
@@ -12,14 +12,6 @@
 
 namespace kestrovanmixer::editor
 {
-
-std::optional<double> ParseTypedNumber(const char* text, double minValue, double maxValue)
-{
-  // The host's text path reads the same texts the same way.
-  const std::optional<double> value = iplug::ParseUserNumber(text);
-  if (!value) return std::nullopt;
-  return std::clamp(*value, minValue, maxValue);
-}
 
 bool IsOffText(const char* text)
 {
@@ -48,7 +40,7 @@ bool SetParamFromText(iplug::igraphics::IControl& control, int paramIdx, const c
   if (paramIdx < 0 || !text || !delegate) return false;
   const iplug::IParam* param = delegate->GetParam(paramIdx);
   if (!param) return false;
-  const std::optional<double> value = ParseTypedNumber(text, param->GetMin(), param->GetMax());
+  const std::optional<double> value = param->NumberTextToValue(text);
   if (!value) return false;
   delegate->BeginInformHostOfParamChangeFromUI(paramIdx);
   delegate->SendParameterValueFromUI(paramIdx, param->ToNormalized(*value));

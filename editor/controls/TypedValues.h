@@ -1,9 +1,9 @@
 #pragma once
 // The typed-value path of the editor's controls and its signed dB texts. A typed value is read
 // leniently (a comma or a point, the Unicode minus, trailing units) and never through the process
-// locale. User-interface thread.
+// locale, by the parameter itself (iplug::IParam::NumberTextToValue), as the host's texts are.
+// User-interface thread.
 
-#include <optional>
 #include <string>
 
 namespace iplug::igraphics
@@ -13,11 +13,6 @@ class IControl;
 
 namespace kestrovanmixer::editor
 {
-
-// Reads a typed number as the host's parameter texts are read (iplug::ParseUserNumber: blanks, a sign,
-// a "." or "," separator, no exponent, trailing text ignored), clamped to [minValue, maxValue]; none
-// when the text holds no digit where the number should be.
-std::optional<double> ParseTypedNumber(const char* text, double minValue, double maxValue);
 
 // True for "off" in any letter case, blanks around it allowed.
 bool IsOffText(const char* text);

@@ -199,7 +199,7 @@ void VoiceFloorHandle::OnTextEntryCompletion(const char* str, int)
   const iplug::IParam* param = GetParam();
   if (!param || !str) return;
   const bool off = IsOffText(str);
-  if (IsAutoFloor() && (off || ParseTypedNumber(str, param->GetMin(), param->GetMax()))) SwitchAutoFloorOff();
+  if (IsAutoFloor() && (off || param->NumberTextToValue(str))) SwitchAutoFloorOff();
   SetParamFromText(*this, GetParamIdx(), off ? FormatFixed(param->GetMin(), 3).c_str() : str);
   SetDirty(false);
 }

@@ -94,7 +94,8 @@ const char* IParam::GetDisplayText(int index) const
 
 void IParam::GetDisplay(double value, bool normalized, WDL_String& text, bool withDisplayText) const
 {
-  if (normalized) value = FromNormalized(value);
+  // A host asks for the text of an automation point: it reads what setting that point gives.
+  if (normalized) value = Constrain(FromNormalized(value));
   if (mDisplayFunc)
   {
     mDisplayFunc(value, text);
@@ -128,12 +129,19 @@ bool IParam::StringToValue(const char* text, double& value) const
       return true;
     }
   }
-  // The editor's typed values read the same texts the same way. Clamped first: a number too long
-  // for a double is an infinity, which Constrain would take for damage.
-  const std::optional<double> parsed = ParseUserNumber(text);
-  if (!parsed) return false;
-  value = Constrain(std::clamp(*parsed, mMin, mMax));
+  const std::optional<double> number = NumberTextToValue(text);
+  if (!number) return false;
+  value = *number;
   return true;
+}
+
+std::optional<double> IParam::NumberTextToValue(const char* text) const
+{
+  // Clamped first: a number too long for a double is an infinity, which Constrain would take for
+  // damage.
+  const std::optional<double> parsed = ParseUserNumber(text);
+  if (!parsed) return std::nullopt;
+  return Constrain(std::clamp(*parsed, mMin, mMax));
 }
 
 bool IParam::IsStorableValue(double value) const

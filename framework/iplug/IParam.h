@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,14 +81,20 @@ public:
   int NDisplayTexts() const { return static_cast<int>(mDisplayTexts.size()); }
   const char* GetDisplayText(int index) const;
 
-  // The text shown for the present value, or for `value` (plain, or normalised when `normalized`).
+  // The text shown for the present value, or for `value`: a plain value, or with `normalized` a
+  // normalised one, shown as the value the parameter would hold after SetNormalized with it.
   void GetDisplay(WDL_String& text, bool withDisplayText = true) const
   {
     GetDisplay(Value(), false, text, withDisplayText);
   }
   void GetDisplay(double value, bool normalized, WDL_String& text, bool withDisplayText = true) const;
-  // Reads a display text, or a number as ParseUserNumber reads it, into a plain value, clamped and
-  // stepped; false when neither fits.
+  // Reads a number as ParseUserNumber reads it into the value the parameter would hold: clamped,
+  // then stepped; none when the text holds no number. Every typed number and every number text of
+  // the host comes through here, and is normalised only after this one step: a text a hair from a
+  // half step then lands on the same step whoever gave it.
+  std::optional<double> NumberTextToValue(const char* text) const;
+  // Reads a display text, or a number as NumberTextToValue does, into a plain value; false when
+  // neither fits.
   bool StringToValue(const char* text, double& value) const;
   // A value that a stored parameter list may hold: finite, inside the range and, for a stepped
   // parameter, on a step. Anything else in a stored list is damage, not a value to clamp.

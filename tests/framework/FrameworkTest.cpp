@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -73,6 +74,48 @@ TEST(IParam, NumberTextsAreClampedThenStepped)
     double value = -1.0;
     EXPECT_TRUE(param.StringToValue(c.text.c_str(), value)) << c.text;
     EXPECT_NEAR(value, c.expected, 1e-9) << c.text;
+  }
+}
+
+// Numbers are read leniently, whoever typed them, then clamped and stepped.
+TEST(IParam, NumberTextsAreReadLenientlyClampedAndStepped)
+{
+  IParam param;
+  param.InitDouble("Target", -20., -60., -6., 0.1, "dB");
+  const struct
+  {
+    const char* text;
+    std::optional<double> expected;
+  } cases[] = {
+      {" -12,5 dB", -12.5},
+      {"\xE2\x88\x92"
+       "7",
+       -7.0},
+      {"+3", -6.0},
+      {".5", -6.0},
+      {"5.", -6.0},
+      {"-.5x", -6.0},
+      {"- 12", -12.0},
+      {"-100", -60.0},
+      {"1e3", -6.0},
+      {"-33.35", -33.3},
+      {"-", std::nullopt},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {",", std::nullopt},
+      {"-.", std::nullopt},
+      {"\xE2\x88\x92", std::nullopt},
+      {nullptr, std::nullopt},
+  };
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.text ? c.text : "(null)");
+    const std::optional<double> got = param.NumberTextToValue(c.text);
+    ASSERT_EQ(got.has_value(), c.expected.has_value());
+    if (got)
+    {
+      EXPECT_NEAR(*got, *c.expected, 1e-9);
+    }
   }
 }
 

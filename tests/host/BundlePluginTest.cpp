@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "tests/host/BundleFixture.h"
@@ -50,6 +52,31 @@ TEST_F(BundleTest, ParameterInfoAndTexts)
   EXPECT_EQ(instance->PlainToNormalized(1, 15.0), 0.5);
   EXPECT_EQ(instance->ParamNormalized(6), 40.0 / 54.0);
   EXPECT_FALSE(instance->ParamText(11, 0.0));
+}
+
+// A host shows the text of a value before it sends it (an automation point, a drag): the text must
+// be that of the value the parameter takes, stepped and clamped, for every parameter. The grid has
+// points on both sides of every half step; 0.205 is Range's 6.15 and 0.515625 Voice Floor's -38.75.
+TEST_F(BundleTest, TheTextOfANormalisedValueIsTheTextOfTheValueItSets)
+{
+  auto instance = NewInstance();
+  std::vector<double> grid;
+  for (int i = 0; i <= 1000; ++i)
+    grid.push_back(i / 1000.0);
+  for (int i = 0; i <= 1024; ++i)
+    grid.push_back(i / 1024.0);
+  grid.insert(grid.end(), {1e-12, 1.0 - 1e-12});
+  for (const Vst::ParameterInfo& info : instance->Parameters())
+  {
+    for (double normalized : grid)
+    {
+      SCOPED_TRACE(testing::Message() << kmhost::ToUtf8(info.title, 128) << " at " << normalized);
+      const std::optional<std::string> text = instance->ParamText(info.id, normalized);
+      ASSERT_TRUE(text);
+      ASSERT_EQ(instance->SetParamNormalized(info.id, normalized), kResultOk);
+      EXPECT_EQ(*text, instance->ParamText(info.id, *instance->ParamNormalized(info.id)));
+    }
+  }
 }
 
 TEST_F(BundleTest, StateRoundTripThroughTheHost)

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace kestrovanmixer::services;
 using kestrovanmixer::services::StopSignal;
@@ -143,17 +147,33 @@ TEST_F(HttpGetTest, AStopEndsTheCallAtOnceWhileTheServerIsSilentOrDrips)
   EXPECT_EQ(server->RequestsFor("/exact").arrived, arrived);
 }
 
-TEST_F(HttpGetTest, SendsOneHttp11GetWithItsHeadersAndNoCookies)
+// Nothing is sent but the request line, our two headers and what the platform's client needs for
+// HTTP itself: any further header (a cookie, an encoding, an identifier) fails here.
+TEST_F(HttpGetTest, SendsOneHttp11GetWithItsHeadersAndNothingElse)
 {
   ASSERT_EQ(Get("https", "/setcookie").status, 200); // a later request must not carry it
   const HttpResult result = Get("https", "/echo");
   ASSERT_EQ(result.status, 200);
-  EXPECT_EQ(result.body.rfind("GET /echo HTTP/1.1\r\n", 0), 0u) << result.body;
-  EXPECT_NE(result.body.find("User-Agent: Morvathine plug-in\n"), std::string::npos) << result.body;
-  EXPECT_NE(result.body.find("Accept: application/json\n"), std::string::npos) << result.body;
-  EXPECT_EQ(result.body.find("Cookie"), std::string::npos) << result.body;
-  EXPECT_EQ(result.body.find("Content-Length"), std::string::npos) << result.body;
-  EXPECT_EQ(result.body.find("Accept-Encoding"), std::string::npos) << result.body;
+  const std::string requestLine = "GET /echo HTTP/1.1\r\n";
+  ASSERT_EQ(result.body.rfind(requestLine, 0), 0u) << result.body;
+  // The server echoes each header as one "Name: value" line.
+  std::vector<std::string> headers;
+  std::istringstream lines(result.body.substr(requestLine.size()));
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) headers.push_back(line);
+  std::sort(headers.begin(), headers.end());
+  const std::string url = server->Url("https", "");
+  std::vector<std::string> expected = {
+      "Accept: application/json",
+      "Host: " + url.substr(url.find("://") + 3),
+      "User-Agent: Morvathine plug-in",
+  };
+#ifdef _WIN32
+  // WinHTTP asks for the connection to be kept open, as HTTP/1.1 allows it to.
+  expected.push_back("Connection: Keep-Alive");
+#endif
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(headers, expected) << result.body;
 }
 
 TEST_F(HttpGetTest, PlainHttpAndTheDefaultTimeout)

@@ -105,9 +105,9 @@ TEST_F(InputMeter, TypedTargetIsReadAsEveryTypedValue)
   struct Case
   {
     const char* typed;
-    const char* sent; // null: nothing is sent
+    const char* sent; // null: nothing is sent; else the value on its step, as the host's text path
   };
-  const Case cases[] = {{"-12.34", "send 6 -12.34"}, {"abc", nullptr},         {"5", "send 6 -6.00"},
+  const Case cases[] = {{"-12.34", "send 6 -12.30"}, {"abc", nullptr},         {"5", "send 6 -6.00"},
                         {"-12,5", "send 6 -12.50"},  {"-1e1", "send 6 -6.00"}, {"nan", nullptr}};
   for (const Case& c : cases)
   {

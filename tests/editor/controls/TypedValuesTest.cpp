@@ -1,5 +1,5 @@
-// Typed values: the lenient number reader, "off", the signed dB texts, and a typed value reaching
-// the host as one edit and every control of its parameter.
+// Typed values: "off", the signed dB texts, and a typed value reaching the host as one edit and
+// every control of its parameter.
 
 #include "editor/controls/TypedValues.h"
 
@@ -14,48 +14,6 @@ namespace controls_test
 namespace
 {
 using namespace kestrovanmixer::editor;
-
-TEST(TypedValues, ParseTypedNumberReadsLenientlyAndClamps)
-{
-  struct Case
-  {
-    const char* text;
-    std::optional<double> expected;
-  };
-  // Over the Target range -60..-6.
-  const Case cases[] = {
-      {" -12,5 dB", -12.5},
-      {"\xE2\x88\x92"
-       "7",
-       -7.0},
-      {"+3", -6.0},
-      {".5", -6.0},
-      {"5.", -6.0},
-      {"-.5x", -6.0},
-      {"- 12", -12.0},
-      {"-100", -60.0},
-      {"1e3", -6.0},
-      {"-", std::nullopt},
-      {"abc", std::nullopt},
-      {"", std::nullopt},
-      {",", std::nullopt},
-      {"-.", std::nullopt},
-      {"\xE2\x88\x92", std::nullopt},
-      {nullptr, std::nullopt},
-  };
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE(c.text ? c.text : "(null)");
-    const std::optional<double> got = ParseTypedNumber(c.text, -60.0, -6.0);
-    ASSERT_EQ(got.has_value(), c.expected.has_value());
-    if (got)
-    {
-      EXPECT_NEAR(*got, *c.expected, 1e-12);
-    }
-  }
-  // A run of digits too long for a double still ends inside the range.
-  EXPECT_EQ(ParseTypedNumber(std::string(400, '9').c_str(), -80.0, 0.0), 0.0);
-}
 
 TEST(TypedValues, IsOffTextTakesOffInAnyCaseWithBlanks)
 {
