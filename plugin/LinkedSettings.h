@@ -7,8 +7,9 @@
 //
 // A member only ever publishes values it has seen: the group's agreed ones, with its own changes in
 // place of the settings they changed. The block that takes changes in reads the group's present
-// agreement first, so that a member that was left out for a while (the host's prefetch, processing
-// stopped, no calls at all) builds them on what the group holds now.
+// agreement first, not what its last block found: a change another member took in since (in the same
+// round of the host's blocks, or while this member was left out: prefetch, processing stopped, no
+// calls at all) is then built on, so that changes made a block or more apart come in order.
 //
 // Taking the group's values over is no change of the member's own, nor is the host's return of a value
 // it was given so: each value sent to the host is remembered until the host returns it, a change of

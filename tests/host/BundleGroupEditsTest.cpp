@@ -340,9 +340,9 @@ TEST_F(GroupEditsTest, EditsFiftyMsApartEndOnTheLastAndNeverGoBack)
 }
 
 // In blocks shorter than the control period (16 and 32 frames; 64 for comparison) some blocks read no
-// table. A member's Range is changed one to four blocks before an idle tick, at every place of the
-// control period, 100 times: the member's own host never hears an edit from it, least of all the value
-// it had before.
+// table. A member's Range is changed twice, two to five blocks apart, the second time one to three
+// blocks before an idle tick, at every place of the control period, 100 times: the member's own host
+// never hears an edit from it, least of all a value it had before.
 TEST_F(GroupEditsTest, AnEditJustBeforeAnIdleTickIsNeverSentBackToItsOwnHostInTinyBlocks)
 {
   constexpr int kTrials = 100;
@@ -363,15 +363,17 @@ TEST_F(GroupEditsTest, AnEditJustBeforeAnIdleTickIsNeverSentBackToItsOwnHostInTi
       const double at = 0.3 + t * kTrialSeconds + (t % 3) * block;
       actions.emplace_back(at, [&, t] { heardBefore[static_cast<size_t>(t)] = Performs(0, kRange).size(); });
       if (t == kTrials) break;
-      actions.emplace_back(at, [&, t] { members[0].Set(kRange, 5.0 + 0.1 * t); });
-      actions.emplace_back(at + (1 + t / 3 % 4) * block, [&] { host->Idle(1); });
+      const double second = at + (2 + t % 4) * block;
+      actions.emplace_back(at, [&, t] { members[0].Set(kRange, 5.0 + 0.2 * t); });
+      actions.emplace_back(second, [&, t] { members[0].Set(kRange, 5.1 + 0.2 * t); });
+      actions.emplace_back(second + (1 + t / 4 % 3) * block, [&] { host->Idle(1); });
     }
     RunScheduled(actions);
     int sentBack = 0;
     for (int t = 0; t < kTrials; ++t)
       sentBack += heardBefore[static_cast<size_t>(t + 1)] > heardBefore[static_cast<size_t>(t)];
     EXPECT_EQ(sentBack, 0) << testing::PrintToString(Performs(0, kRange));
-    AtRest({5.0 + 0.1 * (kTrials - 1), 0.0, -20.0});
+    AtRest({5.1 + 0.2 * (kTrials - 1), 0.0, -20.0});
   }
 }
 
