@@ -6,7 +6,8 @@
 // Reported per benchmark (thread CPU time):
 //   ns_per_frame  nanoseconds per frame per instance (the counter prints a trailing "s");
 //   core_share    the group's share of one core in real time (1 = a whole core).
-// With bypass=1 the host's bypass is on, so the framework only copies: the floor of the loop.
+// With bypass=1 the host's bypass is on: the framework copies the input, and each instance only
+// keeps up with its group once per block.
 //
 // KM_BENCH_BUNDLE names another bundle to measure (an older build, for a side-by-side comparison).
 

@@ -306,6 +306,22 @@ void AutomixCore::ApplyHeldGain(const double* const* in, double* const* out, int
       out[k][i] = in[k][i] * linearGain;
 }
 
+void AutomixCore::FollowGroup(int nFrames, GroupView& view) noexcept
+{
+  int periods = 0;
+  for (sampleCounter += std::max(0, nFrames); sampleCounter >= periodSamples; sampleCounter -= periodSamples)
+    ++periods;
+  blockTicked = periods > 0;
+  if (!blockTicked) return;
+  // The periods go by all the same: the tick counts them, and the others see this member go on.
+  tickCount += static_cast<uint64_t>(periods - 1);
+  TickLevels levels;
+  levels.levelDb = ownState.levelDb;
+  PublishOwnState(levels, view);
+  InactiveTargetDb(view);
+  blockAgreement = {share.settingsRevision, share.range, share.ride, share.target};
+}
+
 // Once per control period, in this order: measure, publish, then take this period's gain target
 // from the group (or from nothing while bypassed) and set the ramp towards it.
 void AutomixCore::ControlTick(GroupView& view) noexcept

@@ -106,6 +106,10 @@ struct AutomixCore
                GroupView& view) noexcept;
   // Audio thread, prefetch blocks: the present gain, unchanged; nothing is measured or published.
   void ApplyHeldGain(const double* const* in, double* const* out, int nChannels, int nFrames) const noexcept;
+  // Audio thread, wait-free, blocks the host's bypass passes through: nothing is heard and the gain
+  // stays as it is. When control periods end in the block, the instance publishes itself once,
+  // inactive and with its levels as they stood, and reads the settings the group agrees on.
+  void FollowGroup(int nFrames, GroupView& view) noexcept;
 
   static GroupShareResult ComputeGroupShare(GroupView& view, int ownSlot, const MemberState& own) noexcept;
 

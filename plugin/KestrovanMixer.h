@@ -55,6 +55,7 @@ public:
   // Audio thread.
   Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
   void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+  void OnHostBypassedBlock(int nFrames) noexcept override;
   void SendInputMeter(double* const* channels, int nChannels, int nFrames) noexcept;
   // The thread that sets processing up or stops it, never during a block.
   void OnReset() override;
@@ -197,6 +198,10 @@ private:
   };
 
   void InitParameters();
+  // Audio thread: the core's settings for the block, the linked ones as the group link gives them; and
+  // the agreement the block found, handed on.
+  void PrepareCoreSettings(bool active) noexcept;
+  void PublishBlockAgreement() noexcept;
   // The update checker and the worker thread that runs it.
   void StartServices();
   // REAPER's track of this instance, or null (also outside REAPER).

@@ -43,9 +43,7 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
   mOutputGuard.Capture(inputs, nIn, nFrames);
   CopyInputsToOutputs(inputs, nIn, outputs, nOut, nFrames);
 
-  // The host's bypass passes the input through itself; meanwhile the member runs as under its own
-  // Bypass, so that it keeps up with the group.
-  const bool active = GetParam(kParamBypass)->Value() < 0.5 && !GetBypassed();
+  const bool active = GetParam(kParamBypass)->Value() < 0.5;
   mLinkedSettings.AdvanceClock(nFrames, mSampleRate);
   mInputGain.Process(outputs, nOut, nFrames, active ? GetParam(kParamInput)->Value() : 0.0);
   if (!mPrefetchMode) SendInputMeter(outputs, nOut, nFrames);
@@ -57,48 +55,10 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
   }
   else if (coreRuns)
   {
-    AutomixSettings& settings = mCore.settings;
-    settings.group = GetParam(kParamGroup)->Int();
-    settings.projectKey = mProjectKey.load(std::memory_order_relaxed);
-    const LinkedSettings::Settings linked = mLinkedSettings.Prepare(
-        settings.group, settings.projectKey,
-        [&](const LinkedSettings::Settings* own) -> std::optional<LinkedSettings::Settings>
-        {
-          // The group as the table holds it now: this member counting with `own`, or left out.
-          MemberState ownState;
-          ownState.group = settings.group;
-          ownState.projectKey = settings.projectKey;
-          std::optional<SettingsAgreement> group;
-          if (own)
-          {
-            ownState.range = own->values[0];
-            ownState.ride = own->values[1];
-            ownState.target = own->values[2];
-            ownState.settingsRevision = own->revision;
-            group = AgreedSettings(mAudioGroupView, mGroupSlot, ownState);
-          }
-          else
-          {
-            group = OthersAgreedSettings(mAudioGroupView, mGroupSlot, ownState);
-          }
-          if (!group) return std::nullopt;
-          return LinkedSettings::Settings{group->revision, {group->range, group->ride, group->target}};
-        });
-    settings.settingsRevision = linked.revision;
-    settings.range = linked.values[0];
-    settings.ride = linked.values[1];
-    settings.target = linked.values[2];
-    settings.voiceFloorDb = static_cast<float>(GetParam(kParamVoiceFloor)->Value());
-    settings.autoNoiseFloor = GetParam(kParamAutoNoiseFloor)->Value() >= 0.5;
-    settings.weightDb = static_cast<float>(GetParam(kParamWeight)->Value());
-    settings.priority = GetParam(kParamPriority)->Value() >= 0.5;
-    settings.active = active;
+    PrepareCoreSettings(active);
     mCore.Process(outputs, outputs, nOut, nFrames, mAudioGroupView);
     mDisplay.ShowCore(mCore, active, mGroupSlot);
-    // A block that read no table found no agreement.
-    const SettingsAgreement& agreed = mCore.blockAgreement;
-    if (mCore.blockTicked)
-      mLinkedSettings.Publish({agreed.revision, {agreed.range, agreed.ride, agreed.target}});
+    PublishBlockAgreement();
   }
   else if (!mPrefetchMode)
   {
@@ -111,6 +71,64 @@ void KestrovanMixer::ProcessBlock(sample** inputs, sample** outputs, int nFrames
     mOutputGain.Process(outputs, nOut, nFrames);
   }
   if (mOutputGuard.RestoreIfNonFinite(outputs, nOut, nFrames) && coreRuns) mCore.Reset();
+}
+
+void KestrovanMixer::OnHostBypassedBlock(int nFrames) noexcept
+{
+  // The host passes the input through; the member keeps up with its group as under its own Bypass.
+  mLinkedSettings.AdvanceClock(nFrames, mSampleRate);
+  if (mGroupSlot < 0 || !(mCoreSampleRate > 0.0) || mPrefetchMode) return;
+  PrepareCoreSettings(false);
+  mCore.FollowGroup(nFrames, mAudioGroupView);
+  PublishBlockAgreement();
+}
+
+void KestrovanMixer::PrepareCoreSettings(bool active) noexcept
+{
+  AutomixSettings& settings = mCore.settings;
+  settings.group = GetParam(kParamGroup)->Int();
+  settings.projectKey = mProjectKey.load(std::memory_order_relaxed);
+  const LinkedSettings::Settings linked = mLinkedSettings.Prepare(
+      settings.group, settings.projectKey,
+      [&](const LinkedSettings::Settings* own) -> std::optional<LinkedSettings::Settings>
+      {
+        // The group as the table holds it now: this member counting with `own`, or left out.
+        MemberState ownState;
+        ownState.group = settings.group;
+        ownState.projectKey = settings.projectKey;
+        std::optional<SettingsAgreement> group;
+        if (own)
+        {
+          ownState.range = own->values[0];
+          ownState.ride = own->values[1];
+          ownState.target = own->values[2];
+          ownState.settingsRevision = own->revision;
+          group = AgreedSettings(mAudioGroupView, mGroupSlot, ownState);
+        }
+        else
+        {
+          group = OthersAgreedSettings(mAudioGroupView, mGroupSlot, ownState);
+        }
+        if (!group) return std::nullopt;
+        return LinkedSettings::Settings{group->revision, {group->range, group->ride, group->target}};
+      });
+  settings.settingsRevision = linked.revision;
+  settings.range = linked.values[0];
+  settings.ride = linked.values[1];
+  settings.target = linked.values[2];
+  settings.voiceFloorDb = static_cast<float>(GetParam(kParamVoiceFloor)->Value());
+  settings.autoNoiseFloor = GetParam(kParamAutoNoiseFloor)->Value() >= 0.5;
+  settings.weightDb = static_cast<float>(GetParam(kParamWeight)->Value());
+  settings.priority = GetParam(kParamPriority)->Value() >= 0.5;
+  settings.active = active;
+}
+
+void KestrovanMixer::PublishBlockAgreement() noexcept
+{
+  // A block that read no table found no agreement.
+  const SettingsAgreement& agreed = mCore.blockAgreement;
+  if (mCore.blockTicked)
+    mLinkedSettings.Publish({agreed.revision, {agreed.range, agreed.ride, agreed.target}});
 }
 
 void KestrovanMixer::SendInputMeter(double* const* channels, int nChannels, int nFrames) noexcept

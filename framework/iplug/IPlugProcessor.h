@@ -27,6 +27,9 @@ public:
   // Audio thread. The input list may be null when no input is connected. Passes audio through by
   // default.
   virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
+  // Audio thread: a block of nFrames that the host's bypass passed through instead, for a plug-in that
+  // keeps up with something meanwhile. Nothing by default.
+  virtual void OnHostBypassedBlock(int /*nFrames*/) noexcept {}
   virtual void OnReset() {}
 
   double GetSampleRate() const { return mSampleRate; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "framework/vst3/PlugView.h"
 #include "framework/vst3/Utf16.h"
@@ -506,9 +505,17 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
     if (nOut == 0) return kResultOk;
     SetChannelConnections(nIn, nOut);
     if (is64)
-      ProcessBuffers(in ? in->channelBuffers64 : nullptr, nIn, out.channelBuffers64, nOut, data.numSamples);
+    {
+      double** inputs = nIn > 0 ? in->channelBuffers64 : nullptr;
+      if (GetBypassed())
+        ProcessBypassedBlock(inputs, nIn, out.channelBuffers64, nOut, data.numSamples);
+      else
+        ProcessBlock(inputs, out.channelBuffers64, data.numSamples);
+    }
     else
-      ProcessBuffers(in ? in->channelBuffers32 : nullptr, nIn, out.channelBuffers32, nOut, data.numSamples);
+    {
+      ProcessBlock32(data, nIn, nOut);
+    }
     out.silenceFlags = is64 ? SilentChannels(out.channelBuffers64, nOut, data.numSamples)
                             : SilentChannels(out.channelBuffers32, nOut, data.numSamples);
     return kResultOk;
@@ -516,41 +523,39 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
   KM_VST3_GUARD(kInternalError)
 }
 
-template <typename T>
-void IPlugVST3::ProcessBuffers(T** inputs, int nIn, T** outputs, int nOut, int nFrames) noexcept
+void IPlugVST3::ProcessBlock32(ProcessData& data, int nIn, int nOut) noexcept
 {
-  if (nIn == 0) inputs = nullptr;
+  float** inputs = nIn > 0 ? data.inputs[0].channelBuffers32 : nullptr;
+  float** outputs = data.outputs[0].channelBuffers32;
   if (GetBypassed())
   {
-    // The host's bypass passes the input through at once; the plug-in still sees the audio, with
-    // outputs of its own that go nowhere, so that it keeps up with whatever it follows.
-    CopyThrough(inputs, nIn, outputs, nOut, nFrames);
-    ProcessInPieces(inputs, nIn, static_cast<T**>(nullptr), nOut, nFrames);
+    ProcessBypassedBlock(inputs, nIn, outputs, nOut, data.numSamples);
+    return;
   }
-  else if constexpr (std::is_same_v<T, double>)
-    ProcessBlock(inputs, outputs, nFrames);
-  else if (mConversionFrames > 0)
-    ProcessInPieces(inputs, nIn, outputs, nOut, nFrames);
-  else
-    CopyThrough(inputs, nIn, outputs, nOut, nFrames); // not set up for this sample size
-}
-
-template <typename T>
-void IPlugVST3::ProcessInPieces(T** inputs, int nIn, T** outputs, int nOut, int nFrames) noexcept
-{
-  // Pieces of the prepared size, through the conversion buffers; a piece's output goes to `outputs`
-  // unless they are null.
-  for (int start = 0; mConversionFrames > 0 && start < nFrames; start += mConversionFrames)
+  if (mConversionFrames <= 0)
   {
-    const int frames = std::min(mConversionFrames, nFrames - start);
+    CopyThrough(inputs, nIn, outputs, nOut, data.numSamples);
+    return;
+  }
+  // Blocks longer than the prepared size run in prepared-size pieces through the conversion buffers.
+  for (int start = 0; start < data.numSamples; start += mConversionFrames)
+  {
+    const int frames = std::min(mConversionFrames, data.numSamples - start);
     for (int c = 0; c < nIn; ++c)
       for (int i = 0; i < frames; ++i)
         mConvIn[c][i] = inputs[c][start + i];
     ProcessBlock(nIn > 0 ? mConvIn : nullptr, mConvOut, frames);
-    for (int c = 0; outputs && c < nOut; ++c)
+    for (int c = 0; c < nOut; ++c)
       for (int i = 0; i < frames; ++i)
-        outputs[c][start + i] = static_cast<T>(mConvOut[c][i]);
+        outputs[c][start + i] = static_cast<float>(mConvOut[c][i]);
   }
+}
+
+template <typename T>
+void IPlugVST3::ProcessBypassedBlock(T** inputs, int nIn, T** outputs, int nOut, int nFrames) noexcept
+{
+  CopyThrough(inputs, nIn, outputs, nOut, nFrames);
+  OnHostBypassedBlock(nFrames);
 }
 
 uint32 PLUGIN_API IPlugVST3::getTailSamples()

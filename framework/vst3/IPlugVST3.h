@@ -179,11 +179,10 @@ private:
   // go to `stepped` (the output changes), when the host gave them.
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes,
                              Steinberg::Vst::IParameterChanges* stepped) noexcept;
-  // One block of either sample size: ProcessBlock, or the input passed through while the host bypasses.
+  void ProcessBlock32(Steinberg::Vst::ProcessData& data, int nIn, int nOut) noexcept;
+  // The host's bypass: the input passes through, and the plug-in hears of the block.
   template <typename T>
-  void ProcessBuffers(T** inputs, int nIn, T** outputs, int nOut, int nFrames) noexcept;
-  template <typename T>
-  void ProcessInPieces(T** inputs, int nIn, T** outputs, int nOut, int nFrames) noexcept;
+  void ProcessBypassedBlock(T** inputs, int nIn, T** outputs, int nOut, int nFrames) noexcept;
   bool IsBypassId(Steinberg::Vst::ParamID id) const
   {
     return id == kBypassParamID;
