@@ -128,9 +128,14 @@ public:
       : mDisplay(display), mWindow(window), mView(std::move(view)), mLoop(loop),
         mTimer(kmhost::MakeHostObject<HostTimer>())
   {
+    const kmhost::HostCall hostsOwn;
     mLoop.registerTimer(mTimer, 20); // the idle period
   }
-  ~X11HostWindow() override { mLoop.unregisterTimer(mTimer); }
+  ~X11HostWindow() override
+  {
+    const kmhost::HostCall hostsOwn;
+    mLoop.unregisterTimer(mTimer);
+  }
 
   void Click(int x, int y) override { kmtest::SendClick(mDisplay, mWindow, x, y); }
   void Type(const std::string& lowerCaseLetters) override
