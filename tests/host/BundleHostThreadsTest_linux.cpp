@@ -6,8 +6,6 @@
 // output changes of its next process call. The test host records every call from a thread of the
 // plug-in's own, and every test here fails on one (BundleFixture.h).
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -16,11 +14,10 @@
 #include <vector>
 
 #include "tests/host/BundleGroupFixture.h"
-#include "tests/support/Xvfb.h"
 #include "tools/host/EditorView.h"
 
 // After everything else: the X11 headers' macros (None, Bool, ...) clash with names there.
-#include <X11/Xlib.h>
+#include "tests/host/X11HostFixture.h"
 
 namespace
 {
@@ -29,32 +26,10 @@ using namespace Steinberg;
 using kmhost::RunLoopOffer;
 using Kind = kmhost::ComponentHandler::Kind;
 
-class HostThreadsTest : public GroupBundleTest
+class HostThreadsTest : public X11HostTest<GroupBundleTest>
 {
 protected:
   static constexpr double kRunSeconds = 0.5;
-
-  static void SetUpTestSuite()
-  {
-    xvfb = std::make_unique<kmtest::Xvfb>();
-    startError = xvfb->Start();
-  }
-  static void TearDownTestSuite() { xvfb.reset(); }
-
-  void SetUp() override
-  {
-    ASSERT_TRUE(startError.empty()) << startError;
-    GroupBundleTest::SetUp();
-    // The editor's libraries keep caches for the life of the process (BundleEditorViewTest_linux.cpp).
-    ASSERT_TRUE(dlopen(kmhost::Module::BinaryPath(kmhost::BuiltBundlePath()).c_str(),
-                       RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE));
-    display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-  }
-  void TearDown() override
-  {
-    if (display) XCloseDisplay(display);
-  }
 
   // A host of its own for each case, offering its run loop `where`.
   void LoadHost(RunLoopOffer where)
@@ -83,9 +58,7 @@ protected:
 
   std::unique_ptr<kmhost::EditorView> OpenEditor(kmhost::Instance& instance)
   {
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 600, 400, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
+    CreateParent(600, 400, 0);
     std::string error;
     auto view = kmhost::EditorView::Open(instance, static_cast<uintptr_t>(parent), error);
     EXPECT_TRUE(view) << error;
@@ -94,8 +67,7 @@ protected:
   void CloseEditor(std::unique_ptr<kmhost::EditorView>& view)
   {
     view.reset();
-    XDestroyWindow(display, parent);
-    XSync(display, False);
+    DestroyParent();
   }
 
   // The member processes `blocks` blocks of its run on this thread; the Range values that the
@@ -169,17 +141,10 @@ protected:
     return kinds;
   }
 
-  static std::unique_ptr<kmtest::Xvfb> xvfb;
-  static std::string startError;
-  Display* display = nullptr;
-  Window parent = 0;
   size_t leaderPosition = 0;
   size_t followerPosition = 0;
   std::vector<double> rangeReported;
 };
-
-std::unique_ptr<kmtest::Xvfb> HostThreadsTest::xvfb;
-std::string HostThreadsTest::startError;
 
 // The leader changes Range; the follower takes it over at an idle tick and tells its host: through the
 // component handler where a run loop of the host's carries the tick, else through the output changes
