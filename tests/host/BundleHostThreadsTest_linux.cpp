@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/host/BundleGroupFixture.h"
@@ -45,8 +46,7 @@ protected:
     rangeReported.clear();
   }
 
-  // Two members of group A with room noise, the second (the follower) with its editor open in a window
-  // of the host's when asked.
+  // Two members of group A with room noise: the leader, which changes settings, and the follower.
   void AddLeaderAndFollower(const kmhost::ReaperPlacement& leaderTrack,
                             const kmhost::ReaperPlacement& followerTrack)
   {
@@ -151,47 +151,39 @@ protected:
 // of the next process call. Its parameter and its state follow at once either way.
 TEST_F(HostThreadsTest, AGroupsTakeOverCallsTheHostOnItsOwnThreadsOnly)
 {
-  struct Case
-  {
-    RunLoopOffer offer;
-    bool editorOpen;
-    bool reaper;
-  };
-  const Case cases[] = {
-      {RunLoopOffer::kHostContext, false, false},      {RunLoopOffer::kHostContext, false, true},
-      {RunLoopOffer::kHostContext, true, false},       {RunLoopOffer::kHostContext, true, true},
-      {RunLoopOffer::kComponentHandler, false, false}, {RunLoopOffer::kComponentHandler, false, true},
-      {RunLoopOffer::kComponentHandler, true, false},  {RunLoopOffer::kComponentHandler, true, true},
-      {RunLoopOffer::kNowhere, false, false},          {RunLoopOffer::kNowhere, false, true},
-      {RunLoopOffer::kNowhere, true, false},           {RunLoopOffer::kNowhere, true, true},
-  };
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE(testing::Message() << "run loop offered " << static_cast<int>(c.offer) << ", editor "
-                                    << (c.editorOpen ? "open" : "closed") << (c.reaper ? ", REAPER" : ""));
-    LoadHost(c.offer);
-    std::shared_ptr<kmhost::FakeReaper> reaper = c.reaper ? std::make_shared<kmhost::FakeReaper>() : nullptr;
-    AddLeaderAndFollower({reaper, reaper ? &reaper->AddTrack("Lectern") : nullptr},
-                         {reaper, reaper ? &reaper->AddTrack("Panel") : nullptr});
-    std::unique_ptr<kmhost::EditorView> view = c.editorOpen ? OpenEditor(*Follower().instance) : nullptr;
-    Process(Leader(), 20);
-    Process(Follower(), 20);
+  const std::pair<RunLoopOffer, const char*> offers[] = {{RunLoopOffer::kHostContext, "in the host context"},
+                                                         {RunLoopOffer::kComponentHandler, "by the handler"},
+                                                         {RunLoopOffer::kNowhere, "nowhere"}};
+  for (const auto& [offer, where] : offers)
+    for (const bool editorOpen : {false, true})
+      for (const bool underReaper : {false, true})
+      {
+        SCOPED_TRACE(testing::Message()
+                     << "run loop offered " << where << ", editor " << (editorOpen ? "open" : "closed")
+                     << (underReaper ? ", REAPER" : ""));
+        LoadHost(offer);
+        auto reaper = underReaper ? std::make_shared<kmhost::FakeReaper>() : nullptr;
+        AddLeaderAndFollower({reaper, reaper ? &reaper->AddTrack("Lectern") : nullptr},
+                             {reaper, reaper ? &reaper->AddTrack("Panel") : nullptr});
+        std::unique_ptr<kmhost::EditorView> view = editorOpen ? OpenEditor(*Follower().instance) : nullptr;
+        Process(Leader(), 20);
+        Process(Follower(), 20);
 
-    LeaderChangesRange(20.0);
-    ASSERT_TRUE(FollowerReaches(20.0, view.get()));
-    EXPECT_NEAR(RangeInStateOf(*Follower().instance), 20.0, 0.01);
-    ASSERT_TRUE(rangeReported.empty());
-    Process(Follower(), 1);
+        LeaderChangesRange(20.0);
+        ASSERT_TRUE(FollowerReaches(20.0, view.get()));
+        EXPECT_NEAR(RangeInStateOf(*Follower().instance), 20.0, 0.01);
+        ASSERT_TRUE(rangeReported.empty());
+        Process(Follower(), 1);
 
-    const double taken = *Follower().instance->ParamNormalized(kRange);
-    const bool ownThreadTicks = c.offer == RunLoopOffer::kNowhere && !c.editorOpen;
-    EXPECT_EQ(rangeReported, ownThreadTicks ? std::vector<double>{taken} : std::vector<double>{});
-    EXPECT_EQ(Performs(*Follower().instance, kRange),
-              ownThreadTicks ? std::vector<double>{} : std::vector<double>{taken});
-    if (view) CloseEditor(view);
-    members.clear();
-    EXPECT_EQ(kmhost::TakeCallsFromPluginThreads(), std::vector<std::string>{});
-  }
+        const double taken = *Follower().instance->ParamNormalized(kRange);
+        const bool ownThreadTicks = offer == RunLoopOffer::kNowhere && !editorOpen;
+        EXPECT_EQ(rangeReported, ownThreadTicks ? std::vector<double>{taken} : std::vector<double>{});
+        EXPECT_EQ(Performs(*Follower().instance, kRange),
+                  ownThreadTicks ? std::vector<double>{} : std::vector<double>{taken});
+        if (view) CloseEditor(view);
+        members.clear();
+        EXPECT_EQ(kmhost::TakeCallsFromPluginThreads(), std::vector<std::string>{});
+      }
 }
 
 // A take-over on the plug-in's own timer thread that no process call has reported yet reaches the
