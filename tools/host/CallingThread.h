@@ -4,6 +4,9 @@
 // from a thread it started itself. The host raises a per-thread depth around every call it makes into
 // the plug-in (run loop dispatch and window message pumping included): a host object called while
 // its thread's depth is zero was called from a thread of the plug-in's own, and the call is recorded.
+// A test that calls a host object itself holds a HostCall for it. Left unchecked: the parameter
+// changes, which the plug-in may use only inside the process call that hands them over and the host
+// reads outside its calls, and reference counting (HostObject.h).
 
 #include <string>
 #include <string_view>
