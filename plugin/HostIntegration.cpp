@@ -104,20 +104,26 @@ void KestrovanMixer::UpdateReaperTrackFlags()
 
 void KestrovanMixer::OnIdle()
 {
-  UpdateReaperTrackFlags();
-
-  if (mReaperHost && mGetSetMediaTrackInfo)
+  // REAPER's functions serve its own threads alone: a tick on the framework's timer thread skips the
+  // steps that call them and keeps what they found last. Without REAPER those steps read only the
+  // channel context the host gave.
+  const bool mayCallReaper = !mReaperHost || OnHostThread();
+  if (mayCallReaper)
   {
-    if (MediaTrack* track = ReaperTrack())
-      mProjectKey.store(reinterpret_cast<uintptr_t>(mGetSetMediaTrackInfo(track, "P_PROJECT", nullptr)),
-                        std::memory_order_relaxed);
+    UpdateReaperTrackFlags();
+    if (mReaperHost && mGetSetMediaTrackInfo)
+    {
+      if (MediaTrack* track = ReaperTrack())
+        mProjectKey.store(reinterpret_cast<uintptr_t>(mGetSetMediaTrackInfo(track, "P_PROJECT", nullptr)),
+                          std::memory_order_relaxed);
+    }
   }
 
   ApplyGroupSettings();
-  PublishTrackLabel();
+  if (mayCallReaper) PublishTrackLabel();
   if (const IEditorView* view = GetUI()) mScreenScale = view->GetPlatformWindowScale();
 
-  if (mAccentIndex.load() == kestrovanmixer::plugin::kDawColorAccent)
+  if (mayCallReaper && mAccentIndex.load() == kestrovanmixer::plugin::kDawColorAccent)
   {
     const int32_t hostColour = HostTrackColour().value_or(-1);
     if (hostColour != mHostColor)
@@ -129,12 +135,15 @@ void KestrovanMixer::OnIdle()
   // Without an editor a colour change has nothing to rebuild; the next opening uses the new colour.
   if (mAccentChanged.exchange(false)) RebuildEditor();
 
-  WDL_String label;
-  GetHostTrackLabel(label);
-  if (!(label == mTrackLabel))
+  if (mayCallReaper)
   {
-    mTrackLabel = label;
-    ShowTitle();
+    WDL_String label;
+    GetHostTrackLabel(label);
+    if (!(label == mTrackLabel))
+    {
+      mTrackLabel = label;
+      ShowTitle();
+    }
   }
 
   RunDeferredPresetSave();

@@ -13,10 +13,17 @@ class IPlugAPIBase : public IPluginBase
 public:
   explicit IPlugAPIBase(const Config& config);
 
-  // Every 20 ms on the user-interface thread, whether or not the editor is open.
+  // Every 20 ms on the user-interface thread, whether or not the editor is open. On a Linux host that
+  // offers no run loop, that is the framework's own timer thread: see OnHostThread.
   virtual void OnIdle() {}
 
-  // Host edits of one parameter: Begin, any number of Inform, End. User-interface thread.
+  // False on the framework's own timer thread, where the host must not be called: the component
+  // handler, the plug frame and REAPER's functions serve their own threads only. True on every
+  // thread the host calls the plug-in on.
+  static bool OnHostThread() noexcept;
+
+  // Host edits of one parameter: Begin, any number of Inform, End. User-interface thread; on the
+  // framework's own timer thread the parameter already holds the value, and the host hears of it later.
   virtual void BeginInformHostOfParamChange(int paramIdx) = 0;
   virtual void InformHostOfParamChange(int paramIdx, double normalizedValue) = 0;
   virtual void EndInformHostOfParamChange(int paramIdx) = 0;

@@ -3,6 +3,16 @@
 namespace iplug
 {
 
+namespace
+{
+thread_local bool tOnTimerThread = false;
+} // namespace
+
+bool Timer::OnTimerThread() noexcept
+{
+  return tOnTimerThread;
+}
+
 Timer::Timer(std::function<void()> callback, int periodMs)
     : mCallback(std::move(callback)), mPeriod(periodMs > 0 ? periodMs : 1), mThread([this] { Run(); })
 {
@@ -25,6 +35,7 @@ void Timer::Stop()
 
 void Timer::Run()
 {
+  tOnTimerThread = true;
   auto next = std::chrono::steady_clock::now() + mPeriod;
   std::unique_lock<std::mutex> lock(mMutex);
   while (!mStopping)

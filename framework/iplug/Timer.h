@@ -31,6 +31,10 @@ public:
   // Any thread but the timer's own. Returns when no callback runs or will run.
   void Stop();
 
+  // Whether the calling thread is a Timer's own: no thread of the host's, so nothing there may call
+  // the host.
+  static bool OnTimerThread() noexcept;
+
 private:
   void Run();
 

@@ -66,9 +66,19 @@ private:
   std::atomic<IPlugVST3*> mPlug;
   std::atomic<uint32> mRefCount{1};
 };
+
+// The run loop an object of the host's answers, or null.
+static IPtr<Linux::IRunLoop> OfferedRunLoop(FUnknown* offerer)
+{
+  void* runLoop = nullptr;
+  if (!offerer || offerer->queryInterface(Linux::IRunLoop::iid, &runLoop) != kResultOk || !runLoop)
+    return nullptr;
+  return owned(static_cast<Linux::IRunLoop*>(runLoop));
+}
 #endif
 
-IPlugVST3::IPlugVST3(const InstanceInfo&, const Config& config) : IPlugAPIBase(config), IPlugProcessor(config)
+IPlugVST3::IPlugVST3(const InstanceInfo&, const Config& config)
+    : IPlugAPIBase(config), IPlugProcessor(config), mPendingHostEdits(config.nParams)
 {
   mBusChannels = std::max(1, MaxNChannels(kOutput));
 }
@@ -77,9 +87,6 @@ IPlugVST3::~IPlugVST3()
 {
   StopIdleTimer();
   // A host may release an instance without terminating it.
-#if defined(__linux__)
-  if (mRunLoop) mRunLoop->release();
-#endif
   if (mComponentHandler) mComponentHandler->release();
   if (mHostContext) mHostContext->release();
 }
@@ -140,9 +147,7 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
       context->addRef();
       mHostContext = context;
 #if defined(__linux__)
-      void* runLoop = nullptr;
-      if (context->queryInterface(Linux::IRunLoop::iid, &runLoop) == kResultOk && runLoop)
-        mRunLoop = static_cast<Linux::IRunLoop*>(runLoop);
+      mContextRunLoop = OfferedRunLoop(context);
 #endif
     }
     try
@@ -170,11 +175,8 @@ tresult PLUGIN_API IPlugVST3::terminate()
     if (mInitializeCount > 0 && --mInitializeCount > 0) return kResultOk;
     mInitializeCount = 0;
 #if defined(__linux__)
-    if (mRunLoop)
-    {
-      mRunLoop->release();
-      mRunLoop = nullptr;
-    }
+    mContextRunLoop = nullptr;
+    mHandlerRunLoop = nullptr;
 #endif
     if (mComponentHandler)
     {
@@ -194,13 +196,7 @@ tresult PLUGIN_API IPlugVST3::terminate()
 void IPlugVST3::StartIdleTimer()
 {
 #if defined(__linux__)
-  if (mRunLoop)
-  {
-    mRunLoopTimer = owned(new IdleTimerHandler(*this));
-    if (mRunLoop->registerTimer(mRunLoopTimer, kIdleTimerMs) == kResultOk) return;
-    mRunLoopTimer = nullptr;
-  }
-  mThreadTimer = std::make_unique<Timer>([this] { IdleTick(); }, kIdleTimerMs);
+  PlaceIdleTick();
 #elif defined(_WIN32)
   // Only on the user-interface thread: the editor's window calls the plug-in from there without the
   // lock, so a tick on a thread of its own would race it. No timer window means no instance.
@@ -213,6 +209,11 @@ void IPlugVST3::IdleTick() noexcept
   try
   {
     std::lock_guard<std::recursive_mutex> lock(mUIMutex);
+    if (OnHostThread()) SendPendingHostEdits();
+#if defined(__linux__)
+    else if (mTickRunLoop)
+      return; // the host's run loop carries the tick
+#endif
     OnTimer();
   }
   catch (...)
@@ -220,20 +221,59 @@ void IPlugVST3::IdleTick() noexcept
   }
 }
 
-void IPlugVST3::StopIdleTimer()
-{
 #if defined(__linux__)
-  if (mThreadTimer)
+void IPlugVST3::PlaceIdleTick()
+{
+  if (mInitializeCount == 0) return;
+  Linux::IRunLoop* wanted = mContextRunLoop   ? mContextRunLoop.get()
+                            : mHandlerRunLoop ? mHandlerRunLoop.get()
+                                              : mEditorRunLoop.get();
+  if (wanted != mTickRunLoop.get())
   {
-    mThreadTimer->Stop();
-    mThreadTimer.reset();
+    LeaveRunLoop();
+    if (wanted)
+    {
+      auto handler = owned(new IdleTimerHandler(*this));
+      if (wanted->registerTimer(handler, kIdleTimerMs) == kResultOk)
+      {
+        mTickRunLoop = wanted;
+        mRunLoopTimer = handler;
+      }
+    }
   }
+  // Once started, the own thread ticks until terminate: stopping it here would mean waiting for a tick
+  // that waits for this thread's lock.
+  if (!mTickRunLoop && !mThreadTimer)
+    mThreadTimer = std::make_unique<Timer>([this] { IdleTick(); }, kIdleTimerMs);
+}
+
+void IPlugVST3::LeaveRunLoop()
+{
   if (mRunLoopTimer)
   {
     mRunLoopTimer->Detach();
-    if (mRunLoop) mRunLoop->unregisterTimer(mRunLoopTimer);
+    mTickRunLoop->unregisterTimer(mRunLoopTimer);
     mRunLoopTimer = nullptr; // the host may hold the handler a while longer
   }
+  mTickRunLoop = nullptr;
+}
+
+void IPlugVST3::SetEditorRunLoop(Linux::IRunLoop* runLoop)
+{
+  std::lock_guard<std::recursive_mutex> lock(mUIMutex);
+  mEditorRunLoop = runLoop;
+  PlaceIdleTick();
+}
+#endif
+
+void IPlugVST3::StopIdleTimer()
+{
+#if defined(__linux__)
+  // Without the lock: the thread's last tick may be waiting for it.
+  if (mThreadTimer) mThreadTimer->Stop();
+  std::lock_guard<std::recursive_mutex> lock(mUIMutex);
+  mThreadTimer.reset();
+  LeaveRunLoop();
 #elif defined(_WIN32)
   if (mMessageTimer)
   {
@@ -423,6 +463,8 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, IParameterChan
     if (!queue) continue;
     const ParamID id = queue->getParameterId();
     const int32 points = queue->getPointCount();
+    // The host has a newer value than an edit of the timer thread's that it has not heard of yet.
+    if (points > 0 && id < static_cast<ParamID>(NParams())) mPendingHostEdits.Remove(static_cast<int>(id));
     IParamValueQueue* steppedQueue = nullptr;
     for (int32 p = 0; p < points; ++p)
     {
@@ -492,6 +534,7 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
   try
   {
     ApplyParameterChanges(data.inputParameterChanges, data.outputParameterChanges);
+    ReportPendingHostEdits(data.outputParameterChanges);
     if (data.numSamples <= 0 || !data.outputs || data.numOutputs < 1) return kResultOk;
     AudioBusBuffers& out = data.outputs[0];
     AudioBusBuffers* in = data.inputs && data.numInputs > 0 ? &data.inputs[0] : nullptr;
@@ -710,11 +753,19 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
 
 tresult PLUGIN_API IPlugVST3::setComponentHandler(IComponentHandler* handler)
 {
-  std::lock_guard<std::recursive_mutex> lock(mUIMutex);
-  if (handler) handler->addRef();
-  if (mComponentHandler) mComponentHandler->release();
-  mComponentHandler = handler;
-  return kResultOk;
+  try
+  {
+    std::lock_guard<std::recursive_mutex> lock(mUIMutex);
+    if (handler) handler->addRef();
+    if (mComponentHandler) mComponentHandler->release();
+    mComponentHandler = handler;
+#if defined(__linux__)
+    mHandlerRunLoop = OfferedRunLoop(handler);
+    PlaceIdleTick();
+#endif
+    return kResultOk;
+  }
+  KM_VST3_GUARD(kInternalError)
 }
 
 IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
@@ -838,20 +889,57 @@ uint32 PLUGIN_API IPlugVST3::getProcessContextRequirements()
 
 // Host edits ------------------------------------------------------------------------------------
 
+// On the own timer thread the host hears of the parameter later, by its value then (see
+// ReportPendingHostEdits): the component handler serves the host's user-interface thread alone.
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx)
 {
-  if (mComponentHandler && GetParam(paramIdx)) mComponentHandler->beginEdit(static_cast<ParamID>(paramIdx));
+  if (OnHostThread() && mComponentHandler && GetParam(paramIdx))
+    mComponentHandler->beginEdit(static_cast<ParamID>(paramIdx));
 }
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
-  if (mComponentHandler && GetParam(paramIdx))
+  if (!GetParam(paramIdx)) return;
+  if (!OnHostThread())
+    mPendingHostEdits.Add(paramIdx);
+  else if (mComponentHandler)
     mComponentHandler->performEdit(static_cast<ParamID>(paramIdx), normalizedValue);
 }
 
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
 {
-  if (mComponentHandler && GetParam(paramIdx)) mComponentHandler->endEdit(static_cast<ParamID>(paramIdx));
+  if (!GetParam(paramIdx)) return;
+  if (!OnHostThread())
+    mPendingHostEdits.Add(paramIdx);
+  else if (mComponentHandler)
+    mComponentHandler->endEdit(static_cast<ParamID>(paramIdx));
+}
+
+void IPlugVST3::ReportPendingHostEdits(IParameterChanges* outputChanges) noexcept
+{
+  if (!outputChanges) return;
+  mPendingHostEdits.TakeEach(
+      [&](int paramIdx)
+      {
+        const auto id = static_cast<ParamID>(paramIdx);
+        int32 index = 0;
+        IParamValueQueue* queue = outputChanges->addParameterData(id, index);
+        return queue && queue->addPoint(0, getParamNormalized(id), index) == kResultOk;
+      });
+}
+
+void IPlugVST3::SendPendingHostEdits()
+{
+  if (!mComponentHandler) return;
+  mPendingHostEdits.TakeEach(
+      [&](int paramIdx)
+      {
+        const auto id = static_cast<ParamID>(paramIdx);
+        mComponentHandler->beginEdit(id);
+        mComponentHandler->performEdit(id, getParamNormalized(id));
+        mComponentHandler->endEdit(id);
+        return true;
+      });
 }
 
 bool IPlugVST3::EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize)

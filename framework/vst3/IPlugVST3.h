@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/iplug/AtomicParamSet.h"
 #include "framework/iplug/IPlugAPIBase.h"
 #include "framework/iplug/IPlugProcessor.h"
 #include "framework/iplug/Timer.h"
@@ -161,6 +162,11 @@ public:
   // tick can reach a half-destroyed object.
   void StopIdleTimer();
 
+#if defined(__linux__)
+  // The run loop of the open editor's plug frame, null once the editor closes. User-interface thread.
+  void SetEditorRunLoop(Steinberg::Linux::IRunLoop* runLoop);
+#endif
+
   // The plug-in's view, set while the view exists (it reports size changes to the host).
   Steinberg::IPlugView* mView = nullptr;
 
@@ -169,12 +175,24 @@ private:
   class IdleTimerHandler;
 #endif
 
-  // The idle tick: OnTimer under the user-interface mutex. On Linux from the host's run loop when it
-  // offers one, else from the framework's own timer thread; on Windows from the message queue of the
-  // thread that initialised the plug-in (the host's user-interface thread). Throws when it cannot
-  // be started.
+  // The idle tick: OnTimer under the user-interface mutex. On Linux from a run loop of the host's when
+  // it offers one (see PlaceIdleTick), else from the framework's own timer thread; on Windows from the
+  // message queue of the thread that initialised the plug-in (the host's user-interface thread).
+  // Throws when it cannot be started.
   void StartIdleTimer();
   void IdleTick() noexcept;
+#if defined(__linux__)
+  // Puts the idle tick on the first run loop the host offers: the host context's, the component
+  // handler's, the open editor's plug frame's. While none does, the own timer thread carries it.
+  // Called where one of them comes or goes, on the host's user-interface thread, under the mutex.
+  void PlaceIdleTick();
+  void LeaveRunLoop();
+#endif
+  // Tells the host of the parameters whose edits came on the own timer thread: in the output changes
+  // of a process call (audio thread, wait-free), or as edits of the component handler on the next
+  // idle tick on the host's thread, should the host give no output changes.
+  void ReportPendingHostEdits(Steinberg::Vst::IParameterChanges* outputChanges) noexcept;
+  void SendPendingHostEdits();
   // Applies the host's changes; the steps that stepped parameters took instead of the host's values
   // go to `stepped` (the output changes), when the host gave them.
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes,
@@ -196,13 +214,21 @@ private:
   Steinberg::FUnknown* mHostContext = nullptr;
   Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
 #if defined(__linux__)
-  Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
+  // The run loops the host offers (through the context, the component handler, the open editor's
+  // frame), the one that carries the idle tick with the tick's handler there, and the own timer
+  // thread, started the first time none carries it.
+  Steinberg::IPtr<Steinberg::Linux::IRunLoop> mContextRunLoop;
+  Steinberg::IPtr<Steinberg::Linux::IRunLoop> mHandlerRunLoop;
+  Steinberg::IPtr<Steinberg::Linux::IRunLoop> mEditorRunLoop;
+  Steinberg::IPtr<Steinberg::Linux::IRunLoop> mTickRunLoop;
   Steinberg::IPtr<IdleTimerHandler> mRunLoopTimer;
-  std::unique_ptr<Timer> mThreadTimer; // when the host offers no run loop
+  std::unique_ptr<Timer> mThreadTimer;
 #elif defined(_WIN32)
   std::unique_ptr<MessageQueueTimer> mMessageTimer;
 #endif
   std::recursive_mutex mUIMutex;
+  // Parameters whose host edits came on the own timer thread, until the host hears of them.
+  AtomicParamSet mPendingHostEdits;
 
   int mBusChannels = 2;
   Steinberg::int32 mSampleSize = Steinberg::Vst::kSample32;

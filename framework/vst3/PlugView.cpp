@@ -78,7 +78,8 @@ EVirtualKey TranslateVirtualKey(int16 keyCode)
 // What the view needs of the host besides the parent window: the one place where the platforms
 // differ. A Win32 window takes its events from the thread's message queue and its frame tick from a
 // timer of its own. An X11 window lives on the host's run loop (offered by the IPlugFrame): the X
-// connection's descriptor for events and a timer for the frame tick.
+// connection's descriptor for events and a timer for the frame tick; while the view is open the
+// plug-in's idle tick may run there too (IPlugVST3::SetEditorRunLoop).
 #if defined(_WIN32)
 const FIDString kViewPlatformType = kPlatformTypeHWND;
 
@@ -96,7 +97,7 @@ const FIDString kViewPlatformType = kPlatformTypeX11EmbedWindowID;
 class HostLoop
 {
 public:
-  explicit HostLoop(IPlugVST3& plug) : mEvents(plug), mFrameTimer(plug) {}
+  explicit HostLoop(IPlugVST3& plug) : mPlug(plug), mEvents(plug), mFrameTimer(plug) {}
   HostLoop(const HostLoop&) = delete;
   HostLoop& operator=(const HostLoop&) = delete;
 
@@ -115,11 +116,13 @@ public:
     const int fd = view.GetEventFd();
     if (fd >= 0) mRunLoop->registerEventHandler(&mEvents, fd);
     mRunLoop->registerTimer(&mFrameTimer, static_cast<Linux::TimerInterval>(1000 / std::max(1, view.FPS())));
+    mPlug.SetEditorRunLoop(mRunLoop);
   }
 
   void Stop()
   {
     if (!mRunLoop) return;
+    mPlug.SetEditorRunLoop(nullptr);
     mRunLoop->unregisterEventHandler(&mEvents);
     mRunLoop->unregisterTimer(&mFrameTimer);
     mRunLoop->release();
@@ -187,6 +190,7 @@ private:
     }
   };
 
+  IPlugVST3& mPlug;
   Linux::IRunLoop* mRunLoop = nullptr;
   EventHandler mEvents;
   FrameTimer mFrameTimer;

@@ -478,7 +478,8 @@ TEST_F(X11ViewTest, RemovedClosesTheEditorAndLeavesTheRunLoop)
 {
   ASSERT_TRUE(Attach());
   loop.Pump(50);
-  EXPECT_EQ(loop.Registered(), 2u);
+  // The editor's events and frame tick, and the idle tick: the plug-in's context offered no run loop.
+  EXPECT_EQ(loop.Registered(), 3u);
   EXPECT_EQ(view->removed(), kResultOk);
   EXPECT_EQ(loop.Registered(), 0u);
   EXPECT_EQ(plug->GetUI(), nullptr);

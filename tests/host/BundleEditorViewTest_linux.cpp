@@ -2,8 +2,6 @@
 // a real X11 window of the host's under an Xvfb of the test's own, paints, takes a click on the Bypass
 // pill as X events and closes cleanly; its menus and message boxes leave the host's loop running.
 
-#include <dlfcn.h>
-
 #include <fstream>
 #include <memory>
 #include <set>
@@ -12,12 +10,11 @@
 #include "tests/host/BundleFixture.h"
 #include "tests/host/EditorViewChecks.h"
 #include "tests/support/UserDataFolder.h"
-#include "tests/support/Xvfb.h"
 #include "tools/host/EditorView.h"
 #include "tools/host/HostObject.h"
 
 // After everything else: the X11 headers' macros (None, Bool, ...) clash with names there.
-#include <X11/Xlib.h>
+#include "tests/host/X11HostFixture.h"
 #include <X11/Xutil.h>
 
 #include "tests/support/X11Embedded.h"
@@ -35,42 +32,9 @@ using namespace editorview;
 
 constexpr unsigned long kParentBackground = 0x123456;
 
-class EditorViewTest : public BundleTest
+class EditorViewTest : public X11HostTest<BundleTest>
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    xvfb = std::make_unique<kmtest::Xvfb>();
-    startError = xvfb->Start();
-  }
-  static void TearDownTestSuite() { xvfb.reset(); }
-
-  void SetUp() override
-  {
-    ASSERT_TRUE(startError.empty()) << startError;
-    BundleTest::SetUp();
-    // The editor's libraries (fonts, images) keep caches for the life of the process; a host that
-    // unloads the bundle would unmap them with it and LeakSanitizer would call them lost.
-    ASSERT_TRUE(dlopen(kmhost::Module::BinaryPath(kmhost::BuiltBundlePath()).c_str(),
-                       RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE));
-    display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-  }
-  void TearDown() override
-  {
-    if (parent) XDestroyWindow(display, parent);
-    if (display) XCloseDisplay(display);
-  }
-
-  // The host's window, sized to the view as a DAW does before attaching.
-  void CreateParent(int width, int height)
-  {
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 0, 0, kParentBackground);
-    XMapWindow(display, parent);
-    XSync(display, False);
-  }
-
   // The plug-in's own window inside ours.
   Window PluginWindow() const { return kmtest::OnlyChild(display, parent); }
 
@@ -95,21 +59,14 @@ protected:
         instance, sizeBeforeOpening,
         [this](int width, int height)
         {
-          CreateParent(width, height);
+          CreateParent(width, height, kParentBackground);
           return static_cast<uintptr_t>(parent);
         },
         [this](int width, int height) { return SampledColours(PluginWindow(), width, height); });
   }
 
-  static std::unique_ptr<kmtest::Xvfb> xvfb;
-  static std::string startError;
-  Display* display = nullptr;
-  Window parent = 0;
   ViewRect sizeBeforeOpening;
 };
-
-std::unique_ptr<kmtest::Xvfb> EditorViewTest::xvfb;
-std::string EditorViewTest::startError;
 
 // A timer of the host's own on its run loop, as a DAW runs for its other windows.
 class HostTimer : public kmhost::HostObject<Linux::ITimerHandler>
@@ -128,9 +85,14 @@ public:
       : mDisplay(display), mWindow(window), mView(std::move(view)), mLoop(loop),
         mTimer(kmhost::MakeHostObject<HostTimer>())
   {
+    const kmhost::HostCall hostsOwn;
     mLoop.registerTimer(mTimer, 20); // the idle period
   }
-  ~X11HostWindow() override { mLoop.unregisterTimer(mTimer); }
+  ~X11HostWindow() override
+  {
+    const kmhost::HostCall hostsOwn;
+    mLoop.unregisterTimer(mTimer);
+  }
 
   void Click(int x, int y) override { kmtest::SendClick(mDisplay, mWindow, x, y); }
   void Type(const std::string& lowerCaseLetters) override

@@ -1,10 +1,12 @@
 #pragma once
-// The built bundle loaded into the test host, with helpers for making instances.
+// The built bundle loaded into the test host, with helpers for making instances. Every test fails
+// when the plug-in called the host from a thread of its own.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/host/Host.h"
 
@@ -30,6 +32,9 @@ protected:
     host = kmhost::Host::Load(kmhost::BuiltBundlePath(), error);
     ASSERT_TRUE(host) << error;
   }
+
+  // After a derived fixture's members, and so its instances, are gone.
+  ~BundleTest() override { EXPECT_EQ(kmhost::TakeCallsFromPluginThreads(), std::vector<std::string>{}); }
 
   std::unique_ptr<kmhost::Instance> NewInstance(const kmhost::ReaperPlacement& reaper = {})
   {

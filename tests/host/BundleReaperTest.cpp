@@ -126,33 +126,17 @@ TEST_F(ReaperTest, PerformanceFlagIsAddedOnceAndOnlyWhenClear)
 }
 
 #if defined(__linux__)
-// The idle tick runs on the host's run loop when the host offers one, and on the plug-in's own timer
-// otherwise.
-TEST_F(ReaperTest, IdleWorkRunsOnTheHostsRunLoopOrOnItsOwnTimer)
+// The idle tick runs on the host's run loop when the host offers one (without one, REAPER is not
+// called: BundleHostThreadsTest_linux.cpp).
+TEST_F(ReaperTest, IdleWorkRunsOnTheHostsRunLoop)
 {
-  {
-    auto reaper = std::make_shared<FakeReaper>();
-    ReaperTrack& track = reaper->AddTrack("Lectern");
-    auto instance = NewInstance({reaper, &track});
-    ASSERT_TRUE(instance);
-    EXPECT_EQ(host->Loop()->TimerIntervals(), std::vector<Linux::TimerInterval>{20});
-    EXPECT_EQ(track.PerfFlags(), 0) << "no idle work before the host's loop runs";
-    host->Idle(1);
-    EXPECT_EQ(track.PerfFlags(), 2);
-  }
-
-  kmhost::HostOptions withoutRunLoop;
-  withoutRunLoop.offerRunLoop = false;
-  std::string error;
-  auto plainHost = kmhost::Host::Load(kmhost::BuiltBundlePath(), error, withoutRunLoop);
-  ASSERT_TRUE(plainHost) << error;
   auto reaper = std::make_shared<FakeReaper>();
   ReaperTrack& track = reaper->AddTrack("Lectern");
-  auto instance = plainHost->CreateInstance(error, {reaper, &track});
-  ASSERT_TRUE(instance) << error;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (track.PerfFlags() != 2 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto instance = NewInstance({reaper, &track});
+  ASSERT_TRUE(instance);
+  EXPECT_EQ(host->Loop()->TimerIntervals(), std::vector<Linux::TimerInterval>{20});
+  EXPECT_EQ(track.PerfFlags(), 0) << "no idle work before the host's loop runs";
+  host->Idle(1);
   EXPECT_EQ(track.PerfFlags(), 2);
 }
 #else

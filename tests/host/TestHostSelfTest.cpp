@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "tools/host/AttributeList.h"
+#include "tools/host/ComponentHandler.h"
 #include "tools/host/FakeReaper.h"
 #include "tools/host/HostContext.h"
 #include "tools/host/MemoryStream.h"
@@ -175,17 +176,43 @@ TEST(HostContext, PlainHostAnswersNoReaper)
 }
 
 #if defined(__linux__)
-TEST(HostContext, OffersTheRunLoopOnlyWhenGiven)
+TEST(HostContext, OffersTheRunLoopOnlyWhenGivenAndWhereAsked)
 {
   for (const bool withLoop : {false, true})
-  {
-    IPtr<RunLoop> loop = withLoop ? MakeHostObject<RunLoop>() : IPtr<RunLoop>();
-    auto context = MakeHostObject<HostContext>("km-host", loop, nullptr, nullptr);
-    EXPECT_EQ(QueryInterface<Linux::IRunLoop>(context->Unknown()).get(),
-              static_cast<Linux::IRunLoop*>(loop.get()));
-  }
+    for (const RunLoopOffer where :
+         {RunLoopOffer::kHostContext, RunLoopOffer::kComponentHandler, RunLoopOffer::kNowhere})
+    {
+      IPtr<RunLoop> loop = withLoop ? MakeHostObject<RunLoop>() : IPtr<RunLoop>();
+      auto context = MakeHostObject<HostContext>("km-host", loop, nullptr, nullptr, where);
+      auto handler =
+          MakeHostObject<ComponentHandler>(context->LoopOfferedBy(RunLoopOffer::kComponentHandler));
+      const auto offeredAt = [&](RunLoopOffer place)
+      { return where == place ? static_cast<Linux::IRunLoop*>(loop.get()) : nullptr; };
+      EXPECT_EQ(QueryInterface<Linux::IRunLoop>(context->Unknown()).get(),
+                offeredAt(RunLoopOffer::kHostContext));
+      EXPECT_EQ(QueryInterface<Linux::IRunLoop>(handler).get(), offeredAt(RunLoopOffer::kComponentHandler));
+      EXPECT_EQ(context->Loop(), loop.get()) << "the editor's frame offers it wherever else it is offered";
+    }
 }
 #endif
+
+// A host object called from a thread that is in no call of the host's into the plug-in: that call
+// came from a thread the plug-in started.
+TEST(CallingThread, CallsOutsideTheHostsCallsAreRecordedOnce)
+{
+  TakeCallsFromPluginThreads();
+  auto handler = MakeHostObject<ComponentHandler>();
+  {
+    const HostCall outer;
+    const HostCall inner;
+    handler->beginEdit(1);
+  }
+  handler->endEdit(1);
+  const std::vector<std::string> calls = TakeCallsFromPluginThreads();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].rfind("ComponentHandler::endEdit on thread ", 0), 0u) << calls[0];
+  EXPECT_TRUE(TakeCallsFromPluginThreads().empty());
+}
 
 TEST(HostContext, CreatesMessagesAndAttributeLists)
 {

@@ -37,26 +37,31 @@ tresult AttributeList::Load(AttrID id, T& value) const
 
 tresult PLUGIN_API AttributeList::setInt(AttrID id, int64 value)
 {
+  CheckCallingThread("AttributeList::setInt");
   return Store(id, value);
 }
 
 tresult PLUGIN_API AttributeList::getInt(AttrID id, int64& value)
 {
+  CheckCallingThread("AttributeList::getInt");
   return Load(id, value);
 }
 
 tresult PLUGIN_API AttributeList::setFloat(AttrID id, double value)
 {
+  CheckCallingThread("AttributeList::setFloat");
   return Store(id, value);
 }
 
 tresult PLUGIN_API AttributeList::getFloat(AttrID id, double& value)
 {
+  CheckCallingThread("AttributeList::getFloat");
   return Load(id, value);
 }
 
 tresult PLUGIN_API AttributeList::setString(AttrID id, const TChar* string)
 {
+  CheckCallingThread("AttributeList::setString");
   if (!id || !string) return kInvalidArgument;
   values.insert_or_assign(id, String16(string));
   return kResultOk;
@@ -64,6 +69,7 @@ tresult PLUGIN_API AttributeList::setString(AttrID id, const TChar* string)
 
 tresult PLUGIN_API AttributeList::getString(AttrID id, TChar* string, uint32 sizeInBytes)
 {
+  CheckCallingThread("AttributeList::getString");
   const auto* found = Get<String16>(id);
   if (!found) return kResultFalse;
   if (!string || sizeInBytes < sizeof(TChar)) return kInvalidArgument;
@@ -73,6 +79,7 @@ tresult PLUGIN_API AttributeList::getString(AttrID id, TChar* string, uint32 siz
 
 tresult PLUGIN_API AttributeList::setBinary(AttrID id, const void* data, uint32 sizeInBytes)
 {
+  CheckCallingThread("AttributeList::setBinary");
   if (!id || (!data && sizeInBytes > 0)) return kInvalidArgument;
   const auto* bytes = static_cast<const uint8_t*>(data);
   values.insert_or_assign(id, std::vector<uint8_t>(bytes, bytes + sizeInBytes));
@@ -81,6 +88,7 @@ tresult PLUGIN_API AttributeList::setBinary(AttrID id, const void* data, uint32 
 
 tresult PLUGIN_API AttributeList::getBinary(AttrID id, const void*& data, uint32& sizeInBytes)
 {
+  CheckCallingThread("AttributeList::getBinary");
   const auto* found = Get<std::vector<uint8_t>>(id);
   if (!found) return kResultFalse;
   data = found->data();

@@ -8,14 +8,29 @@ using namespace Steinberg::Vst;
 namespace kmhost
 {
 
+#if defined(__linux__)
+tresult PLUGIN_API ComponentHandler::queryInterface(const TUID requested, void** obj)
+{
+  CheckCallingThread("ComponentHandler::queryInterface");
+  if (obj && offeredRunLoop && FUnknownPrivate::iidEqual(requested, Linux::IRunLoop::iid.toTUID()))
+  {
+    *obj = IPtr<Linux::IRunLoop>(offeredRunLoop).take();
+    return kResultOk;
+  }
+  return AnswerInterface(requested, obj);
+}
+#endif
+
 tresult PLUGIN_API ComponentHandler::beginEdit(ParamID id)
 {
+  CheckCallingThread("ComponentHandler::beginEdit");
   Record({Kind::kBegin, id, 0.0, 0});
   return kResultOk;
 }
 
 tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue valueNormalized)
 {
+  CheckCallingThread("ComponentHandler::performEdit");
   Record({Kind::kPerform, id, valueNormalized, 0});
   QueueForProcessor(id, valueNormalized);
   return kResultOk;
@@ -49,12 +64,14 @@ void ComponentHandler::TakeEchoes(ParameterChanges& changes)
 
 tresult PLUGIN_API ComponentHandler::endEdit(ParamID id)
 {
+  CheckCallingThread("ComponentHandler::endEdit");
   Record({Kind::kEnd, id, 0.0, 0});
   return kResultOk;
 }
 
 tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags)
 {
+  CheckCallingThread("ComponentHandler::restartComponent");
   Record({Kind::kRestart, 0, 0.0, flags});
   return kResultOk;
 }

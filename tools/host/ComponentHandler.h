@@ -1,10 +1,12 @@
 #pragma once
 // The host's IComponentHandler: records every edit and restart request the plug-in makes, in order, and
-// may send the edits back to the plug-in as a host does that records them on its own parameters.
+// may send the edits back to the plug-in as a host does that records them on its own parameters. On
+// Linux it may offer the host's run loop, as some hosts do here rather than in the host context.
 
 #include <mutex>
 #include <vector>
 
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "tools/host/HostObject.h"
 #include "tools/host/ParameterChanges.h"
@@ -30,7 +32,16 @@ public:
     Steinberg::int32 flags;           // the restart flags
   };
 
-  // Any thread: the plug-in may report edits from a timer thread of its own.
+#if defined(__linux__)
+  // runLoop may be null: then the handler offers none.
+  explicit ComponentHandler(Steinberg::IPtr<Steinberg::Linux::IRunLoop> runLoop = {})
+      : offeredRunLoop(std::move(runLoop))
+  {
+  }
+  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID requested, void** obj) override;
+#endif
+
+  // Any thread, though a plug-in must call them on the host's user-interface thread alone.
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,
                                             Steinberg::Vst::ParamValue valueNormalized) override;
@@ -55,6 +66,9 @@ public:
 private:
   void Record(const Event& event);
 
+#if defined(__linux__)
+  Steinberg::IPtr<Steinberg::Linux::IRunLoop> offeredRunLoop;
+#endif
   mutable std::mutex mutex;
   std::vector<Event> events;
   bool echo = false;

@@ -19,17 +19,19 @@ public:
 
   tresult PLUGIN_API queryInterface(const TUID requested, void** obj) override
   {
+    CheckCallingThread("PlugFrame::queryInterface");
     if (obj && runLoop && FUnknownPrivate::iidEqual(requested, Linux::IRunLoop::iid.toTUID()))
     {
       runLoop->addRef();
       *obj = static_cast<Linux::IRunLoop*>(runLoop.get());
       return kResultOk;
     }
-    return HostObject::queryInterface(requested, obj);
+    return AnswerInterface(requested, obj);
   }
 
   tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
   {
+    CheckCallingThread("PlugFrame::resizeView");
     if (!view || !newSize) return kInvalidArgument;
     // A host grants the size by resizing its window and telling the view.
     return view->onSize(newSize) == kResultOk ? kResultTrue : kResultFalse;
@@ -43,6 +45,7 @@ private:
 
 std::unique_ptr<EditorView> EditorView::Open(Instance& instance, uintptr_t parent, std::string& error)
 {
+  const HostCall call;
   if (!instance.Controller())
   {
     error = "the plug-in has no edit controller";
@@ -51,7 +54,7 @@ std::unique_ptr<EditorView> EditorView::Open(Instance& instance, uintptr_t paren
   IPtr<RunLoop> loop(instance.Context().Loop());
   if (!loop)
   {
-    error = "the host context offers no run loop";
+    error = "the host has no run loop";
     return nullptr;
   }
   IPtr<IPlugView> view = owned(instance.Controller()->createView(Vst::ViewType::kEditor));

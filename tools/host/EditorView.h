@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "tools/host/CallingThread.h"
 #if !defined(_WIN32)
 #include "tools/host/RunLoop.h"
 #endif
@@ -25,12 +26,13 @@ class EditorView
 {
 public:
   // Creates the "editor" view of instance, hands it a frame and attaches it to the window parent.
-  // Null with a reason in error when the instance has no controller or view, the host context offers
-  // no run loop (Linux), or the view refuses the window.
+  // Null with a reason in error when the instance has no controller or view, the host has no run loop
+  // for the frame to offer (Linux), or the view refuses the window.
   static std::unique_ptr<EditorView> Open(Instance& instance, uintptr_t parent, std::string& error);
   // Removes the view if it is still attached, takes its frame away and releases it.
   ~EditorView()
   {
+    const HostCall call;
     Close();
     view->setFrame(nullptr);
   }
@@ -39,6 +41,7 @@ public:
 
   Steinberg::ViewRect Size() const
   {
+    const HostCall call;
     Steinberg::ViewRect size;
     view->getSize(&size);
     return size;
@@ -63,6 +66,7 @@ public:
   {
     if (!attached) return Steinberg::kResultFalse;
     attached = false;
+    const HostCall call;
     return view->removed();
   }
 

@@ -22,6 +22,7 @@ class PlugFrame : public HostObject<IPlugFrame>
 public:
   tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
   {
+    CheckCallingThread("PlugFrame::resizeView");
     if (!view || !newSize) return kInvalidArgument;
     return view->onSize(newSize) == kResultOk ? kResultTrue : kResultFalse;
   }
@@ -31,6 +32,7 @@ public:
 
 std::unique_ptr<EditorView> EditorView::Open(Instance& instance, uintptr_t parent, std::string& error)
 {
+  const HostCall call;
   if (!instance.Controller())
   {
     error = "the plug-in has no edit controller";
@@ -70,6 +72,7 @@ EditorView::EditorView(IPtr<IPlugView> plugView)
 
 void EditorView::Pump()
 {
+  const HostCall dispatch;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
   {

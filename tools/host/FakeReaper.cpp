@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tools/host/CallingThread.h"
+
 // REAPER's opaque track, as its C functions name it: the plug-in calls them through pointers of
 // exactly these types. Here a MediaTrack* is a ReaperTrack*.
 class MediaTrack;
@@ -36,6 +38,7 @@ ReaperTrack* TrackOf(MediaTrack* track)
 
 bool GetSetMediaTrackInfo_String(MediaTrack* track, const char* key, char* buffer, bool set)
 {
+  CheckCallingThread("REAPER GetSetMediaTrackInfo_String");
   if (!track)
   {
     if (FakeReaper* reaper = FakeReaper::Current())
@@ -47,6 +50,7 @@ bool GetSetMediaTrackInfo_String(MediaTrack* track, const char* key, char* buffe
 
 double GetMediaTrackInfo_Value(MediaTrack* track, const char* key)
 {
+  CheckCallingThread("REAPER GetMediaTrackInfo_Value");
   if (!track)
   {
     if (FakeReaper* reaper = FakeReaper::Current())
@@ -58,6 +62,7 @@ double GetMediaTrackInfo_Value(MediaTrack* track, const char* key)
 
 bool SetMediaTrackInfo_Value(MediaTrack* track, const char* key, double value)
 {
+  CheckCallingThread("REAPER SetMediaTrackInfo_Value");
   if (!track)
   {
     if (FakeReaper* reaper = FakeReaper::Current())
@@ -69,6 +74,7 @@ bool SetMediaTrackInfo_Value(MediaTrack* track, const char* key, double value)
 
 void* GetSetMediaTrackInfo(MediaTrack* track, const char* key, void* value)
 {
+  CheckCallingThread("REAPER GetSetMediaTrackInfo");
   if (!track)
   {
     if (FakeReaper* reaper = FakeReaper::Current())
@@ -80,6 +86,7 @@ void* GetSetMediaTrackInfo(MediaTrack* track, const char* key, void* value)
 
 void ColorFromNative(int color, int* red, int* green, int* blue)
 {
+  CheckCallingThread("REAPER ColorFromNative");
   if (FakeReaper* reaper = FakeReaper::Current()) reaper->RecordTrackless(kColorFromNative);
   if (red) *red = color & 0xFF;
   if (green) *green = (color >> 8) & 0xFF;

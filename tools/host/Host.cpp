@@ -22,12 +22,13 @@ std::unique_ptr<Host> Host::Load(const std::string& bundlePath, std::string& err
   host->module = Module::Load(bundlePath, error);
   if (!host->module) return nullptr;
 #if defined(__linux__)
-  if (options.offerRunLoop) host->runLoop = MakeHostObject<RunLoop>();
+  host->runLoop = MakeHostObject<RunLoop>();
 #endif
   if (options.setFactoryHostContext)
   {
 #if defined(__linux__)
-    host->factoryContext = MakeHostObject<HostContext>(options.name, host->runLoop, nullptr, nullptr);
+    host->factoryContext =
+        MakeHostObject<HostContext>(options.name, host->runLoop, nullptr, nullptr, options.runLoopOffer);
 #else
     host->factoryContext = MakeHostObject<HostContext>(options.name, nullptr, nullptr);
 #endif
@@ -41,7 +42,7 @@ Host::~Host()
 #if defined(__linux__)
   // Timers the plug-in never unregistered hold references into the module: drop them while it is
   // still loaded, unless instances that outlive the host still use both.
-  if (runLoop && module.use_count() == 1) runLoop->Reset();
+  if (module.use_count() == 1) runLoop->Reset();
 #endif
 }
 
@@ -49,7 +50,8 @@ std::unique_ptr<Instance> Host::CreateInstance(std::string& error, const ReaperP
                                                const InstanceOptions& instanceOptions)
 {
 #if defined(__linux__)
-  auto context = MakeHostObject<HostContext>(options.name, runLoop, reaper.reaper, reaper.track);
+  auto context =
+      MakeHostObject<HostContext>(options.name, runLoop, reaper.reaper, reaper.track, options.runLoopOffer);
 #else
   auto context = MakeHostObject<HostContext>(options.name, reaper.reaper, reaper.track);
 #endif
@@ -60,9 +62,10 @@ int Host::Idle(int ticks)
 {
   int fired = 0;
 #if defined(__linux__)
-  for (int i = 0; runLoop && i < ticks; ++i)
+  for (int i = 0; i < ticks; ++i)
     fired += runLoop->RunTimers();
 #else
+  const HostCall dispatch;
   for (int i = 0; i < ticks; ++i)
     fired += PumpMessagesForOnePeriod(kIdlePeriodMs);
 #endif

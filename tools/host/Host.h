@@ -1,7 +1,8 @@
 #pragma once
 // The test host as a DAW: one loaded module, one user-interface thread (on Linux a run loop shared by
 // every instance, on Windows the calling thread's message queue), and a host context per instance,
-// plain or playing REAPER.
+// plain or playing REAPER. It checks the thread of every call the plug-in makes into it
+// (CallingThread.h).
 
 #include <memory>
 #include <string>
@@ -24,8 +25,9 @@ struct HostOptions
 {
   std::string name = "km-host";
 #if defined(__linux__)
-  // Offer Linux::IRunLoop from every host context; without it the plug-in runs its own timer.
-  bool offerRunLoop = true;
+  // Where the run loop is offered besides the editor's plug frame; where it is offered nowhere, the
+  // plug-in runs its own timer.
+  RunLoopOffer runLoopOffer = RunLoopOffer::kHostContext;
 #endif
   // Hand a plain host context to IPluginFactory3::setHostContext after loading.
   bool setFactoryHostContext = true;
@@ -51,7 +53,7 @@ public:
 
   const std::shared_ptr<Module>& GetModule() const { return module; }
 #if defined(__linux__)
-  // Null when the host does not offer a run loop.
+  // The host's run loop, wherever it is offered.
   RunLoop* Loop() const
   {
     return runLoop.get();

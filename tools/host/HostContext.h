@@ -2,7 +2,8 @@
 // The host context handed to IPluginFactory3::setHostContext and IComponent::initialize. One per
 // instance, because REAPER answers getReaperParent for the instance that asks. It always answers
 // IHostApplication; IReaperHostApplication only when it plays REAPER; on Linux Linux::IRunLoop when
-// the host offers its run loop (Windows has no such interface: timers go through the message queue).
+// the host offers its run loop here (Windows has no such interface: timers go through the message
+// queue).
 
 #include <atomic>
 #include <memory>
@@ -26,9 +27,9 @@ public:
   // reaper may be null; track is the instance's REAPER track, possibly null.
   HostContext(std::string name, std::shared_ptr<FakeReaper> reaper, ReaperTrack* track);
 #if defined(__linux__)
-  // runLoop may be null.
+  // runLoop, the host's, may be null; the context answers it when offered here.
   HostContext(std::string name, Steinberg::IPtr<RunLoop> runLoop, std::shared_ptr<FakeReaper> reaper,
-              ReaperTrack* track);
+              ReaperTrack* track, RunLoopOffer offer = RunLoopOffer::kHostContext);
 #endif
 
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID requested, void** obj) override;
@@ -63,9 +64,15 @@ public:
     return track.load(std::memory_order_acquire);
   }
 #if defined(__linux__)
+  // The host's run loop, wherever it is offered.
   RunLoop* Loop() const
   {
     return runLoop.get();
+  }
+  // The host's run loop when offered there, else null.
+  Steinberg::IPtr<RunLoop> LoopOfferedBy(RunLoopOffer where) const
+  {
+    return where == offer ? runLoop : Steinberg::IPtr<RunLoop>();
   }
 #endif
   const CallLog& Calls() const
@@ -77,6 +84,7 @@ private:
   std::string name;
 #if defined(__linux__)
   Steinberg::IPtr<RunLoop> runLoop;
+  RunLoopOffer offer = RunLoopOffer::kHostContext;
 #endif
   std::shared_ptr<FakeReaper> reaper;
   std::atomic<ReaperTrack*> track;

@@ -1,12 +1,15 @@
 #pragma once
 // Reference counting and interface lookup for the objects the host hands to a plug-in. The plug-in may
 // keep a reference beyond the call that received it, so each of these objects lives on the heap, is
-// held through Steinberg::IPtr and dies with its last reference.
+// held through Steinberg::IPtr and dies with its last reference. Every method the plug-in calls checks
+// the calling thread (CallingThread.h); reference counting does not, since the host's own references
+// come and go outside its calls into the plug-in.
 
 #include <atomic>
 
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/smartpointer.h"
+#include "tools/host/CallingThread.h"
 
 namespace kmhost
 {
@@ -19,18 +22,10 @@ public:
   HostObject(const HostObject&) = delete;
   HostObject& operator=(const HostObject&) = delete;
 
-  // Any thread.
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID requested, void** obj) override
   {
-    if (!obj) return Steinberg::kInvalidArgument;
-    *obj = nullptr;
-    if (Steinberg::FUnknownPrivate::iidEqual(requested, Steinberg::FUnknown::iid.toTUID()))
-      *obj = static_cast<Steinberg::FUnknown*>(static_cast<First*>(this));
-    else
-      (FindInterface<First>(requested, obj) || ... || FindInterface<Rest>(requested, obj));
-    if (!*obj) return Steinberg::kNoInterface;
-    addRef();
-    return Steinberg::kResultOk;
+    CheckCallingThread("queryInterface");
+    return AnswerInterface(requested, obj);
   }
   Steinberg::uint32 PLUGIN_API addRef() override { return refs.fetch_add(1, std::memory_order_relaxed) + 1; }
   Steinberg::uint32 PLUGIN_API release() override
@@ -43,6 +38,21 @@ public:
 
 protected:
   virtual ~HostObject() = default;
+
+  // queryInterface's answer from the interfaces the object derives from, for an object that answers
+  // some more of its own.
+  Steinberg::tresult AnswerInterface(const Steinberg::TUID requested, void** obj)
+  {
+    if (!obj) return Steinberg::kInvalidArgument;
+    *obj = nullptr;
+    if (Steinberg::FUnknownPrivate::iidEqual(requested, Steinberg::FUnknown::iid.toTUID()))
+      *obj = static_cast<Steinberg::FUnknown*>(static_cast<First*>(this));
+    else
+      (FindInterface<First>(requested, obj) || ... || FindInterface<Rest>(requested, obj));
+    if (!*obj) return Steinberg::kNoInterface;
+    addRef();
+    return Steinberg::kResultOk;
+  }
 
 private:
   template <typename Interface>

@@ -52,7 +52,11 @@ std::optional<SpeakerArrangement> ArrangementOf(int channels)
 Instance::Instance(std::shared_ptr<Module> loadedModule, IPtr<HostContext> hostContext,
                    const InstanceOptions& options)
     : module(std::move(loadedModule)), context(std::move(hostContext)),
+#if defined(__linux__)
+      handler(MakeHostObject<ComponentHandler>(context->LoopOfferedBy(RunLoopOffer::kComponentHandler))),
+#else
       handler(MakeHostObject<ComponentHandler>()),
+#endif
       inputChanges(MakeHostObject<ParameterChanges>(options.maxParameterQueues, options.maxPointsPerQueue)),
       outputChanges(MakeHostObject<ParameterChanges>(options.maxParameterQueues, options.maxPointsPerQueue))
 {
@@ -79,6 +83,7 @@ std::unique_ptr<Instance> Instance::Create(std::shared_ptr<Module> module, IPtr<
 
 bool Instance::Initialize(const ClassInfo& cls, std::string& error)
 {
+  const HostCall call;
   void* made = nullptr;
   const tresult created = module->Factory()->createInstance(cls.info.cid, IComponent::iid.toTUID(), &made);
   if (created != kResultOk || !made)
@@ -154,6 +159,7 @@ Instance::~Instance()
 
 tresult Instance::Terminate()
 {
+  const HostCall call;
   if (!initialized) return kNotInitialized;
   Stop();
   if (componentConnection && controllerConnection)
@@ -172,6 +178,7 @@ tresult Instance::Terminate()
 
 tresult Instance::SetBusArrangements(int inputChannels, int outputChannels)
 {
+  const HostCall call;
   std::optional<SpeakerArrangement> in = ArrangementOf(inputChannels);
   std::optional<SpeakerArrangement> out = ArrangementOf(outputChannels);
   if (!in || !out) return kInvalidArgument;
@@ -180,6 +187,7 @@ tresult Instance::SetBusArrangements(int inputChannels, int outputChannels)
 
 tresult Instance::ActivateMainBuses(bool on)
 {
+  const HostCall call;
   for (const BusDirection dir : {kInput, kOutput})
   {
     if (component->getBusCount(kAudio, dir) <= 0) continue;
@@ -191,6 +199,7 @@ tresult Instance::ActivateMainBuses(bool on)
 
 tresult Instance::SetupProcessing(double sampleRate, int maxBlockSize, int32 sampleSize, int32 processMode)
 {
+  const HostCall call;
   setup = {processMode, sampleSize, maxBlockSize, sampleRate};
   ProcessSetup request = setup; // the plug-in receives a non-const reference
   processContext.sampleRate = sampleRate;
@@ -199,6 +208,7 @@ tresult Instance::SetupProcessing(double sampleRate, int maxBlockSize, int32 sam
 
 tresult Instance::SetActive(bool on)
 {
+  const HostCall call;
   const tresult r = component->setActive(on);
   if (r == kResultOk) active = on;
   return r;
@@ -206,6 +216,7 @@ tresult Instance::SetActive(bool on)
 
 tresult Instance::SetProcessing(bool on)
 {
+  const HostCall call;
   const tresult r = processor->setProcessing(on);
   // The interface lets a plug-in answer kNotImplemented here; it still processes.
   if (r == kResultOk || r == kNotImplemented) processing = on;
@@ -239,6 +250,7 @@ template <typename Sample>
 tresult Instance::ProcessBlock(Sample* const* inputs, int inputChannels, Sample* const* outputs,
                                int outputChannels, int frames, const ProcessOptions& options)
 {
+  const HostCall call;
   constexpr bool kIs32 = std::is_same_v<Sample, float>;
   AudioBusBuffers in;
   AudioBusBuffers out;
@@ -298,6 +310,7 @@ tresult Instance::Process(double* const* inputs, int inputChannels, double* cons
 
 tresult Instance::GetState(std::vector<uint8_t>& bytes)
 {
+  const HostCall call;
   auto stream = MakeHostObject<MemoryStream>();
   const tresult r = component->getState(stream);
   bytes = stream->Bytes();
@@ -306,6 +319,7 @@ tresult Instance::GetState(std::vector<uint8_t>& bytes)
 
 tresult Instance::SetState(const std::vector<uint8_t>& bytes)
 {
+  const HostCall call;
   auto stream = MakeHostObject<MemoryStream>(bytes);
   const tresult r = component->setState(stream);
   if (r == kResultOk && separateController && stream->seek(0, IBStream::kIBSeekSet, nullptr) == kResultOk)
@@ -315,6 +329,7 @@ tresult Instance::SetState(const std::vector<uint8_t>& bytes)
 
 std::vector<ParameterInfo> Instance::Parameters() const
 {
+  const HostCall call;
   std::vector<ParameterInfo> infos;
   if (!controller) return infos;
   const int32 count = controller->getParameterCount();
@@ -328,6 +343,7 @@ std::vector<ParameterInfo> Instance::Parameters() const
 
 std::optional<std::string> Instance::ParamText(ParamID id, double normalized) const
 {
+  const HostCall call;
   String128 text{};
   if (!controller || controller->getParamStringByValue(id, normalized, text) != kResultOk)
     return std::nullopt;
@@ -336,6 +352,7 @@ std::optional<std::string> Instance::ParamText(ParamID id, double normalized) co
 
 std::optional<double> Instance::ParamFromText(ParamID id, const std::string& text) const
 {
+  const HostCall call;
   String16 units = ToUtf16(text);
   ParamValue value = 0;
   if (!controller || controller->getParamValueByString(id, units.data(), value) != kResultOk)
@@ -345,22 +362,26 @@ std::optional<double> Instance::ParamFromText(ParamID id, const std::string& tex
 
 std::optional<double> Instance::ParamNormalized(ParamID id) const
 {
+  const HostCall call;
   return controller ? std::optional<double>(controller->getParamNormalized(id)) : std::nullopt;
 }
 
 std::optional<double> Instance::PlainToNormalized(ParamID id, double plain) const
 {
+  const HostCall call;
   return controller ? std::optional<double>(controller->plainParamToNormalized(id, plain)) : std::nullopt;
 }
 
 std::optional<double> Instance::NormalizedToPlain(ParamID id, double normalized) const
 {
+  const HostCall call;
   return controller ? std::optional<double>(controller->normalizedParamToPlain(id, normalized))
                     : std::nullopt;
 }
 
 tresult Instance::SetParamNormalized(ParamID id, double normalized)
 {
+  const HostCall call;
   if (!controller) return kNoInterface;
   handler->QueueForProcessor(id, normalized);
   return controller->setParamNormalized(id, normalized);
@@ -368,6 +389,7 @@ tresult Instance::SetParamNormalized(ParamID id, double normalized)
 
 tresult Instance::SetChannelContext(const ChannelInfo& channel)
 {
+  const HostCall call;
   if (!infoListener) return kNoInterface;
   auto list = MakeHostObject<AttributeList>();
   if (channel.name) list->setString(ChannelContext::kChannelNameKey, ToUtf16(*channel.name).c_str());

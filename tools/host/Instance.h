@@ -1,7 +1,8 @@
 #pragma once
 // One plug-in instance as a DAW drives it, through the VST3 interfaces only: created from the factory,
 // initialised with its own host context, set up, processed, saved and restored. Every call checks the
-// plug-in's result; an optional interface the plug-in lacks is simply null here.
+// plug-in's result and is a host call (CallingThread.h); an optional interface the plug-in lacks is
+// simply null here.
 
 #include <cstdint>
 #include <memory>

@@ -10,6 +10,7 @@ namespace kmhost
 
 tresult PLUGIN_API MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead)
 {
+  CheckCallingThread("MemoryStream::read");
   if (numBytesRead) *numBytesRead = 0;
   if (numBytes < 0 || (!buffer && numBytes > 0)) return kInvalidArgument;
   const auto size = static_cast<int64_t>(data.size());
@@ -22,6 +23,7 @@ tresult PLUGIN_API MemoryStream::read(void* buffer, int32 numBytes, int32* numBy
 
 tresult PLUGIN_API MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten)
 {
+  CheckCallingThread("MemoryStream::write");
   if (numBytesWritten) *numBytesWritten = 0;
   if (numBytes < 0 || (!buffer && numBytes > 0)) return kInvalidArgument;
   const int64_t end = position + numBytes;
@@ -35,6 +37,7 @@ tresult PLUGIN_API MemoryStream::write(void* buffer, int32 numBytes, int32* numB
 
 tresult PLUGIN_API MemoryStream::seek(int64 pos, int32 mode, int64* result)
 {
+  CheckCallingThread("MemoryStream::seek");
   int64_t base = 0;
   switch (mode)
   {
@@ -59,6 +62,7 @@ tresult PLUGIN_API MemoryStream::seek(int64 pos, int32 mode, int64* result)
 
 tresult PLUGIN_API MemoryStream::tell(int64* pos)
 {
+  CheckCallingThread("MemoryStream::tell");
   if (!pos) return kInvalidArgument;
   *pos = position;
   return kResultOk;
@@ -66,12 +70,14 @@ tresult PLUGIN_API MemoryStream::tell(int64* pos)
 
 tresult PLUGIN_API MemoryStream::getStreamSize(int64& size)
 {
+  CheckCallingThread("MemoryStream::getStreamSize");
   size = static_cast<int64>(data.size());
   return kResultOk;
 }
 
 tresult PLUGIN_API MemoryStream::setStreamSize(int64 size)
 {
+  CheckCallingThread("MemoryStream::setStreamSize");
   if (size < 0 || size > sizeLimit) return kInvalidArgument;
   data.resize(static_cast<size_t>(size), 0);
   position = std::min<int64_t>(position, size);

@@ -34,6 +34,7 @@ std::string Module::BinaryPath(const std::string& path)
 
 std::shared_ptr<Module> Module::Load(const std::string& path, std::string& error)
 {
+  const HostCall loading;
   const std::string binary = BinaryPath(path);
   void* library = OpenLibrary(binary, error);
   if (!library) return nullptr;
@@ -79,6 +80,7 @@ bool Module::ReadFactory(std::string& error)
 
 Module::~Module()
 {
+  const HostCall unloading;
   factory3 = nullptr;
   factory2 = nullptr;
   factory = nullptr;
@@ -97,6 +99,7 @@ const ClassInfo* Module::FindClass(const char* category) const
 
 tresult Module::SetHostContext(FUnknown* context) const
 {
+  const HostCall call;
   return factory3 ? factory3->setHostContext(context) : kNotImplemented;
 }
 

@@ -27,6 +27,7 @@ bool Remove(std::vector<Entry>& entries, const Handler* handler, std::vector<Ent
 
 tresult PLUGIN_API RunLoop::registerEventHandler(IEventHandler* handler, FileDescriptor fd)
 {
+  CheckCallingThread("RunLoop::registerEventHandler");
   const std::lock_guard lock(mutex);
   ++counts.registerEventHandler;
   if (!handler || fd < 0) return kInvalidArgument;
@@ -36,6 +37,7 @@ tresult PLUGIN_API RunLoop::registerEventHandler(IEventHandler* handler, FileDes
 
 tresult PLUGIN_API RunLoop::unregisterEventHandler(IEventHandler* handler)
 {
+  CheckCallingThread("RunLoop::unregisterEventHandler");
   std::vector<EventHandler> removed; // released after the lock: a release may call back into us
   const std::lock_guard lock(mutex);
   ++counts.unregisterEventHandler;
@@ -44,6 +46,7 @@ tresult PLUGIN_API RunLoop::unregisterEventHandler(IEventHandler* handler)
 
 tresult PLUGIN_API RunLoop::registerTimer(ITimerHandler* handler, TimerInterval milliseconds)
 {
+  CheckCallingThread("RunLoop::registerTimer");
   const std::lock_guard lock(mutex);
   ++counts.registerTimer;
   if (!handler) return kInvalidArgument;
@@ -53,6 +56,7 @@ tresult PLUGIN_API RunLoop::registerTimer(ITimerHandler* handler, TimerInterval 
 
 tresult PLUGIN_API RunLoop::unregisterTimer(ITimerHandler* handler)
 {
+  CheckCallingThread("RunLoop::unregisterTimer");
   std::vector<Timer> removed;
   const std::lock_guard lock(mutex);
   ++counts.unregisterTimer;
@@ -68,6 +72,7 @@ std::vector<Entry> RunLoop::Snapshot(const std::vector<Entry>& entries) const
 
 int RunLoop::RunTimers()
 {
+  const HostCall dispatch;
   int fired = 0;
   for (const Timer& timer : Snapshot(timers))
   {
@@ -87,6 +92,7 @@ int RunLoop::RunTimers()
 
 int RunLoop::RunReadyEventHandlers()
 {
+  const HostCall dispatch;
   int called = 0;
   for (const EventHandler& e : Snapshot(eventHandlers))
   {

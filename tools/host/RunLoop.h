@@ -12,6 +12,15 @@
 namespace kmhost
 {
 
+// Where the host offers its run loop to an instance besides the editor's plug frame, which always
+// does: DAWs differ.
+enum class RunLoopOffer
+{
+  kHostContext,
+  kComponentHandler,
+  kNowhere
+};
+
 class RunLoop : public HostObject<Steinberg::Linux::IRunLoop>
 {
 public:

@@ -2,6 +2,7 @@
 //   km-host BUNDLE IN.wav OUT.wav [--block N] [--instances N] [--param ID=VALUE]... [--double]
 //                                  [--prefetch | --offline] [--format float|pcm16|pcm24]
 //   km-host BUNDLE --info
+// It fails when the plug-in called it from a thread of the plug-in's own.
 
 #include <cerrno>
 #include <cinttypes>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tools/host/AudioBuffers.h"
+#include "tools/host/CallingThread.h"
 #include "tools/host/Host.h"
 #include "tools/host/Utf16.h"
 #include "tools/host/WavFile.h"
@@ -295,5 +297,12 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "km-host: %s\n", error.c_str());
     return 1;
   }
-  return options.info ? PrintInfo(*host) : Process(*host, options);
+  int result = options.info ? PrintInfo(*host) : Process(*host, options);
+  host.reset();
+  for (const std::string& call : kmhost::TakeCallsFromPluginThreads())
+  {
+    std::fprintf(stderr, "km-host: the plug-in called %s, a thread of its own\n", call.c_str());
+    result = 1;
+  }
+  return result;
 }
