@@ -6,8 +6,10 @@
 // outputs must hash the same as the bundle's).
 //
 // The hashes are those this code gave when they were last written, in output_hashes.txt, one line per
-// system, rate, block size and kind (the systems' maths libraries round differently). After a deliberate
-// change of behaviour, write them afresh from the present code on each system, one test at a time:
+// rate, block size and kind. Output samples are hashed as the single-precision samples a host plays:
+// below that they differ in the last bits between systems, and on Windows between machines (its
+// runtime computes pow, exp, log, sin and cos on the processor's x87 unit). After a deliberate change
+// of behaviour, write them afresh from the present code, one test at a time:
 //   KM_WRITE_OUTPUT_HASHES=1 ctest -R OutputHash -j1
 
 #include <gtest/gtest.h>
@@ -187,28 +189,22 @@ private:
   uint64_t state = 0xcbf29ce484222325ull;
 };
 
-// Every member's output, member by member, channel by channel.
+// Every member's output, member by member, channel by channel, in single precision.
 std::string HashOfOutputs(const std::vector<std::vector<std::vector<double>>>& outputs)
 {
   Hash hash;
   for (const auto& member : outputs)
     for (const auto& channel : member)
       for (double x : channel)
-        hash.Add(x);
+        hash.Add(static_cast<float>(x));
   return hash.Hex();
 }
-
-#if defined(_WIN32)
-constexpr const char* kSystem = "windows";
-#else
-constexpr const char* kSystem = "linux";
-#endif
 
 // Compares a hash with its line in the file, or writes it there when asked to.
 void ExpectHash(double rate, int block, const std::string& kind, const std::string& hash)
 {
   std::ostringstream keyText;
-  keyText << kSystem << ' ' << static_cast<long>(rate) << ' ' << block << ' ' << kind;
+  keyText << static_cast<long>(rate) << ' ' << block << ' ' << kind;
   const std::string key = keyText.str();
   std::vector<std::string> lines;
   {
