@@ -20,10 +20,7 @@ namespace
 using Kind = kmhost::ComponentHandler::Kind;
 using namespace Steinberg;
 
-// A quiet member's gain rests at -Range. It is read as the median over 10 ms windows: a tick in
-// which the member could not read another's slot (a read takes four tries and no more) moves the
-// gain for a moment, and more often on a loaded machine. The Ranges in play lie 1 dB or more apart.
-constexpr double kGainWindowSeconds = 0.01;
+// The Ranges in play lie 1 dB or more apart.
 constexpr double kAppliedRangeToleranceDb = 0.5;
 // A host's idle timer: 20 ms, 15 blocks of 64 frames at 48 kHz.
 constexpr int kIdleEveryBlocks = 15;
@@ -53,17 +50,6 @@ protected:
   static Linked Shown(const testsupport::HostMember& member)
   {
     return {member.Plain(kRange), member.Plain(kRide), member.Plain(kTarget)};
-  }
-
-  // The median of a member's gains over 10 ms windows between two times.
-  double RestingGainDb(size_t member, double from, double to) const
-  {
-    std::vector<double> gains;
-    for (double t = from; t + kGainWindowSeconds <= to + 1e-9; t += kGainWindowSeconds)
-      gains.push_back(GainDb(member, t, t + kGainWindowSeconds));
-    std::nth_element(gains.begin(), gains.begin() + static_cast<std::ptrdiff_t>(gains.size() / 2),
-                     gains.end());
-    return gains[gains.size() / 2];
   }
 
   // Every member shows `expected` at the deadline, and each quiet one applies its Range from then on.

@@ -62,10 +62,8 @@ class GroupEditsTest : public GroupBundleTest
 {
 protected:
   static constexpr double kIdleSeconds = 0.02;
-  // A quiet member's gain rests at -Range; a tick that could not read another member's slot moves it
-  // for a moment, so it is read as the median over 10 ms windows.
+  // A quiet member's gain rests at -Range (RestingGainDb).
   static constexpr double kAppliedToleranceDb = 0.5;
-  static constexpr double kGainWindowSeconds = 0.01;
   // "At rest": nothing changed for this long.
   static constexpr double kRestSeconds = 1.0;
 
@@ -132,17 +130,6 @@ protected:
           }
         });
     ASSERT_EQ(next, actions.size()) << "an action lies beyond the run";
-  }
-
-  // The median of a member's gains over 10 ms windows between two times.
-  double RestingGainDb(size_t member, double from, double to) const
-  {
-    std::vector<double> gains;
-    for (double t = from; t + kGainWindowSeconds <= to + 1e-9; t += kGainWindowSeconds)
-      gains.push_back(GainDb(member, t, t + kGainWindowSeconds));
-    std::nth_element(gains.begin(), gains.begin() + static_cast<std::ptrdiff_t>(gains.size() / 2),
-                     gains.end());
-    return gains[gains.size() / 2];
   }
 
   // At the end of the run every member shows `expected`, and the quiet ones apply its Range.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -90,6 +92,20 @@ protected:
   double GainDb(size_t member, double from, double to) const
   {
     return members[member].GainDbBetween(from, to, kRate);
+  }
+
+  // A quiet member's gain rests at -Range. It is read as the median over 10 ms windows between two
+  // times: a tick in which the member could not read another's slot (a read takes four tries and no
+  // more) moves the gain for a moment, and more often on a loaded machine.
+  double RestingGainDb(size_t member, double from, double to) const
+  {
+    constexpr double kWindowSeconds = 0.01;
+    std::vector<double> gains;
+    for (double t = from; t + kWindowSeconds <= to + 1e-9; t += kWindowSeconds)
+      gains.push_back(GainDb(member, t, t + kWindowSeconds));
+    std::nth_element(gains.begin(), gains.begin() + static_cast<std::ptrdiff_t>(gains.size() / 2),
+                     gains.end());
+    return gains[gains.size() / 2];
   }
 
   // The frames of each process call; a test may choose another before it adds members.
