@@ -426,10 +426,10 @@ TEST_F(GroupEditsTest, AnEditAfterASessionIsReopenedReachesEveryMemberAtOnce)
     Prepare(3.5);
     std::vector<Action> actions;
     double value = 3.0;
-    for (const auto& [at, member] : c.at)
+    for (const auto& edit : c.at)
     {
-      actions.emplace_back(at,
-                           [&, member, value] { members[static_cast<size_t>(member)].Set(kRange, value); });
+      const auto member = static_cast<size_t>(edit.second);
+      actions.emplace_back(edit.first, [&, member, value] { members[member].Set(kRange, value); });
       value += 1.5;
     }
     // The last edit is checked at the end of the first block 100 ms after its own block.
