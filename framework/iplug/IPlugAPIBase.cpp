@@ -1,16 +1,9 @@
 #include "framework/iplug/IPlugAPIBase.h"
 
-#include "framework/iplug/Timer.h"
-
 namespace iplug
 {
 
 IPlugAPIBase::IPlugAPIBase(const Config& config) : IPluginBase(config) {}
-
-bool IPlugAPIBase::OnHostThread() noexcept
-{
-  return !Timer::OnTimerThread();
-}
 
 void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue)
 {

@@ -20,7 +20,7 @@ public:
   // False on the framework's own timer thread, where the host must not be called: the component
   // handler, the plug frame and REAPER's functions serve their own threads only. True on every
   // thread the host calls the plug-in on.
-  static bool OnHostThread() noexcept;
+  virtual bool OnHostThread() const noexcept { return true; }
 
   // Host edits of one parameter: Begin, any number of Inform, End. User-interface thread; on the
   // framework's own timer thread the parameter already holds the value, and the host hears of it later.

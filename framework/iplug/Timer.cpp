@@ -3,14 +3,9 @@
 namespace iplug
 {
 
-namespace
+bool Timer::OnOwnThread() const noexcept
 {
-thread_local bool tOnTimerThread = false;
-} // namespace
-
-bool Timer::OnTimerThread() noexcept
-{
-  return tOnTimerThread;
+  return mThreadId.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
 Timer::Timer(std::function<void()> callback, int periodMs)
@@ -35,7 +30,7 @@ void Timer::Stop()
 
 void Timer::Run()
 {
-  tOnTimerThread = true;
+  mThreadId.store(std::this_thread::get_id(), std::memory_order_release);
   auto next = std::chrono::steady_clock::now() + mPeriod;
   std::unique_lock<std::mutex> lock(mMutex);
   while (!mStopping)

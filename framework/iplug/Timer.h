@@ -31,9 +31,9 @@ public:
   // Any thread but the timer's own. Returns when no callback runs or will run.
   void Stop();
 
-  // Whether the calling thread is a Timer's own: no thread of the host's, so nothing there may call
-  // the host.
-  static bool OnTimerThread() noexcept;
+  // Whether the calling thread is this timer's own: no thread of the host's, so nothing there may call
+  // the host. Any thread.
+  bool OnOwnThread() const noexcept;
 
 private:
   void Run();
@@ -43,6 +43,8 @@ private:
   std::mutex mMutex;
   std::condition_variable mWake;
   bool mStopping = false;
+  // Set by the thread itself before its first callback: a thread that reads another id is not it.
+  std::atomic<std::thread::id> mThreadId{};
   std::thread mThread;
 };
 

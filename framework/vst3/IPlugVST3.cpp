@@ -266,6 +266,15 @@ void IPlugVST3::SetEditorRunLoop(Linux::IRunLoop* runLoop)
 }
 #endif
 
+bool IPlugVST3::OnHostThread() const noexcept
+{
+#if defined(__linux__)
+  return !(mThreadTimer && mThreadTimer->OnOwnThread());
+#else
+  return true;
+#endif
+}
+
 void IPlugVST3::StopIdleTimer()
 {
 #if defined(__linux__)

@@ -162,6 +162,9 @@ public:
   // tick can reach a half-destroyed object.
   void StopIdleTimer();
 
+  // False on the own timer thread that carries the idle tick when the host offers no run loop.
+  bool OnHostThread() const noexcept override;
+
 #if defined(__linux__)
   // The run loop of the open editor's plug frame, null once the editor closes. User-interface thread.
   void SetEditorRunLoop(Steinberg::Linux::IRunLoop* runLoop);
