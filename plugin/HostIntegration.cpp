@@ -157,8 +157,10 @@ void KestrovanMixer::OnIdle()
 
 void KestrovanMixer::ApplyGroupSettings()
 {
+  mLinkedSettings.LapseOwedValues();
   const std::optional<LinkedSettings::Settings> agreed = mLinkedSettings.StandingAgreement();
   if (!agreed) return;
+  mLinkedSettings.Follow(*agreed);
   for (const int paramIdx : {kParamRange, kParamRide, kParamTarget})
   {
     IParam* param = GetParam(paramIdx);

@@ -112,13 +112,29 @@ void KestrovanMixer::InitParameters()
   GetParam(kParamAutoNoiseFloor)->InitBool("Auto Noise Floor", false);
 }
 
-void KestrovanMixer::OnParamChange(int paramIdx, EParamSource source, int sampleOffset)
+void KestrovanMixer::OnParamChange(int paramIdx, EParamSource, int)
 {
+  // The host's changes come through OnHostParamChange; these are the editor's and a state's.
   if (!kestrovanmixer::plugin::LinkedSettings::IsLinked(paramIdx) ||
       mApplyingPreset.load(std::memory_order_relaxed))
     return;
-  // The host's changes in a process call come with their place in the block.
-  mLinkedSettings.Raise(paramIdx, GetParam(paramIdx)->Value(), source == kHost && sampleOffset >= 0);
+  mLinkedSettings.Receive(paramIdx, GetParam(paramIdx)->Value(), LinkedSettings::Source::kMember);
+}
+
+void KestrovanMixer::OnHostParamChange(int paramIdx, double value, int sampleOffset)
+{
+  if (!LinkedSettings::IsLinked(paramIdx)) return;
+  const LinkedSettings::Outcome outcome = mLinkedSettings.Receive(
+      paramIdx, value,
+      sampleOffset >= 0 ? LinkedSettings::Source::kProcessCall : LinkedSettings::Source::kHostControl);
+  if (outcome.keep) GetParam(paramIdx)->Set(*outcome.keep);
+}
+
+void KestrovanMixer::OnHostTold(int paramIdx, double normalizedValue, bool throughEdit) noexcept
+{
+  if (const IParam* param = GetParam(paramIdx); param && LinkedSettings::IsLinked(paramIdx))
+    mLinkedSettings.Told(
+        paramIdx, static_cast<float>(param->Constrain(param->FromNormalized(normalizedValue))), throughEdit);
 }
 
 bool KestrovanMixer::ConstrainEditorResize(int& width, int& height)

@@ -45,8 +45,12 @@ public:
   explicit KestrovanMixer(const iplug::InstanceInfo& info);
   ~KestrovanMixer() override;
 
-  // Any thread: the audio thread for host automation, the user-interface thread otherwise.
+  // User-interface thread: the editor's changes and a state's.
   void OnParamChange(int paramIdx, iplug::EParamSource source, int sampleOffset) override;
+  // The host's changes: the audio thread in process calls, the user-interface thread otherwise.
+  void OnHostParamChange(int paramIdx, double value, int sampleOffset) override;
+  // Any thread: what the host is told of the linked settings.
+  void OnHostTold(int paramIdx, double normalizedValue, bool throughEdit) noexcept override;
   // The editor's size rules (plugin/EditorSize.h) at the open editor's screen scale, else the last seen.
   bool ConstrainEditorResize(int& width, int& height) override;
   bool SerializeState(iplug::IByteChunk& chunk) const override;

@@ -13,8 +13,6 @@ namespace
 // once reach their blocks up to a block apart, and each other member reads each of them up to a block
 // later: what one of them alone gives stands for at most two blocks.
 constexpr uint32_t kBlocksToStand = 3;
-constexpr uint32_t kEchoMs = static_cast<uint32_t>(LinkedSettings::kEchoSeconds * 1000.0);
-
 // A float's bits in the low half of a word, `above` in the high half.
 uint64_t FloatBits(float value, uint32_t above) noexcept
 {
@@ -28,12 +26,19 @@ uint32_t High(uint64_t word) noexcept
 {
   return static_cast<uint32_t>(word >> 32);
 }
+size_t At(int index) noexcept
+{
+  return static_cast<size_t>(index);
+}
 } // namespace
 
 LinkedSettings::LinkedSettings() noexcept
 {
   for (int i = 0; i < kCount; ++i)
-    mHeld[static_cast<size_t>(i)].store(kDefaults[static_cast<size_t>(i)], std::memory_order_relaxed);
+  {
+    mHeld[At(i)].store(kDefaults[At(i)], std::memory_order_relaxed);
+    mHostHolds[At(i)].store(kDefaults[At(i)], std::memory_order_relaxed);
+  }
   WritePublished({});
 }
 
@@ -46,49 +51,53 @@ void LinkedSettings::RaiseAtLeast(std::atomic<uint64_t>& revision, uint64_t atLe
   }
 }
 
-bool LinkedSettings::Lapsed(const SentValue& sent) const noexcept
-{
-  return mAudioMs.load(std::memory_order_relaxed) - sent.audioMs.load(std::memory_order_relaxed) > kEchoMs;
-}
-
-bool LinkedSettings::ConsumeSent(int index, float value) noexcept
-{
-  auto& sentValues = mSent[static_cast<size_t>(index)];
-  for (SentValue& sent : sentValues)
-  {
-    uint64_t word = sent.word.load(std::memory_order_acquire);
-    if (High(word) == 0 || !Same(LowFloat(word), value) || Lapsed(sent)) continue;
-    if (!sent.word.compare_exchange_strong(word, 0, std::memory_order_acq_rel)) continue;
-    // A host returns what it was given in order: the values sent before this one will not come back.
-    for (SentValue& earlier : sentValues)
-    {
-      uint64_t earlierWord = earlier.word.load(std::memory_order_acquire);
-      if (High(earlierWord) != 0 && High(earlierWord) < High(word))
-        earlier.word.compare_exchange_strong(earlierWord, 0, std::memory_order_acq_rel);
-    }
-    return true;
-  }
-  return false;
-}
-
-void LinkedSettings::ForgetSent(int index) noexcept
-{
-  for (SentValue& sent : mSent[static_cast<size_t>(index)])
-    sent.word.store(0, std::memory_order_release);
-}
-
-std::optional<uint64_t> LinkedSettings::Raise(int paramIdx, double value, bool inProcessCall) noexcept
+LinkedSettings::Outcome LinkedSettings::Receive(int paramIdx, double value, Source source) noexcept
 {
   const int index = IndexOf(paramIdx);
   // A NaN is no value at all.
-  if (index < 0 || std::isnan(value)) return std::nullopt;
-  const float held =
-      mHeld[static_cast<size_t>(index)].exchange(static_cast<float>(value), std::memory_order_acq_rel);
-  if ((inProcessCall && ConsumeSent(index, static_cast<float>(value))) || Same(held, value))
-    return std::nullopt;
-  // The user's own change: a value sent before it that comes back now is the user's too.
-  ForgetSent(index);
+  if (index < 0 || std::isnan(value)) return {};
+  const float v = static_cast<float>(value);
+  const float held = mHeld[At(index)].exchange(v, std::memory_order_acq_rel);
+  std::atomic<float>& hostHolds = mHostHolds[At(index)];
+  switch (source)
+  {
+  case Source::kProcessCall:
+    if (mOwed[At(index)].Consume(v, AudioMs()))
+    {
+      // Sent back after the host was told a newer value: the parameter keeps the newer one.
+      const float newer = hostHolds.load(std::memory_order_acquire);
+      if (Same(newer, v)) return {};
+      mHeld[At(index)].store(newer, std::memory_order_release);
+      return {std::nullopt, newer};
+    }
+    [[fallthrough]];
+  case Source::kHostControl:
+  {
+    const float had = hostHolds.exchange(v, std::memory_order_acq_rel);
+    if (Same(had, v) || Same(held, v)) return {};
+    // The host's own control reaches the processor too, in a process call.
+    if (source == Source::kHostControl) mOwed[At(index)].Add(v, AudioMs(), OwedValues::Clock::now());
+    break;
+  }
+  case Source::kMember:
+    // The host hears of it: through the edit that follows, or by reading the parameters a state set.
+    hostHolds.store(v, std::memory_order_release);
+    if (Same(held, v)) return {};
+    break;
+  }
+  return {RaiseFor(index, v), std::nullopt};
+}
 
+void LinkedSettings::Told(int paramIdx, float value, bool throughEdit) noexcept
+{
+  const int index = IndexOf(paramIdx);
+  if (index < 0) return;
+  if (throughEdit) mOwed[At(index)].Add(value, AudioMs(), OwedValues::Clock::now());
+  mHostHolds[At(index)].store(value, std::memory_order_release);
+}
+
+std::optional<uint64_t> LinkedSettings::RaiseFor(int index, float value) noexcept
+{
   // The audio thread writes the agreement only briefly: a reader on another thread soon finds it whole.
   Published group;
   while (!ReadPublished(group))
@@ -97,7 +106,7 @@ std::optional<uint64_t> LinkedSettings::Raise(int paramIdx, double value, bool i
   // While a change is on its way into the agreement, the agreement read here is older than it, and a
   // value back at the older one is a change all the same.
   const bool changeOnItsWay = group.edits != mEditCount.load(std::memory_order_acquire);
-  if (!changeOnItsWay && Same(group.agreed.values[static_cast<size_t>(index)], value)) return std::nullopt;
+  if (!changeOnItsWay && Same(group.agreed.values[At(index)], value)) return std::nullopt;
   // Both threads raise the revision: an atomic maximum.
   uint64_t current = mSettingsRevision.load(std::memory_order_relaxed);
   uint64_t raised = 0;
@@ -108,7 +117,7 @@ std::optional<uint64_t> LinkedSettings::Raise(int paramIdx, double value, bool i
                                                     std::memory_order_relaxed));
   // The value, then its bit, then the count: a block that has read the count finds the bits of every
   // change it counts, and with each bit its value.
-  mEditValues[static_cast<size_t>(index)].store(static_cast<float>(value), std::memory_order_relaxed);
+  mEditValues[At(index)].store(value, std::memory_order_relaxed);
   mPendingEdits.fetch_or(1u << index, std::memory_order_release);
   mEditCount.fetch_add(1, std::memory_order_release);
   return raised;
@@ -158,8 +167,10 @@ void LinkedSettings::AdvanceClock(int frames, double sampleRate) noexcept
   mAudioMsFraction += 1000.0 * frames / sampleRate;
   const double whole = std::floor(mAudioMsFraction);
   mAudioMsFraction -= whole;
-  mAudioMs.store(mAudioMs.load(std::memory_order_relaxed) + static_cast<uint32_t>(whole),
-                 std::memory_order_relaxed);
+  const uint32_t audioMs = AudioMs() + static_cast<uint32_t>(whole);
+  mAudioMs.store(audioMs, std::memory_order_relaxed);
+  for (OwedValues& owed : mOwed)
+    owed.Trim(audioMs);
 }
 
 void LinkedSettings::WritePublished(const Published& published) noexcept
@@ -180,44 +191,29 @@ bool LinkedSettings::ReadPublished(Published& out) const noexcept
   return true;
 }
 
-std::optional<LinkedSettings::Settings> LinkedSettings::StandingAgreement() noexcept
+std::optional<LinkedSettings::Settings> LinkedSettings::StandingAgreement() const noexcept
 {
-  // Values whose return the host owes for too long lapse here too: the audio clock stops with the audio.
-  const auto now = std::chrono::steady_clock::now();
-  for (int i = 0; i < kCount; ++i)
-    for (int k = 0; k < kSentKept; ++k)
-      if (now - mSentAt[static_cast<size_t>(i)][static_cast<size_t>(k)] >
-          std::chrono::duration<double>(kEchoSeconds))
-        mSent[static_cast<size_t>(i)][static_cast<size_t>(k)].word.store(0, std::memory_order_release);
-
   Published seen;
   if (!ReadPublished(seen) || seen.blocks < kBlocksToStand ||
       seen.edits != mEditCount.load(std::memory_order_acquire))
     return std::nullopt;
-  RaiseAtLeast(mSettingsRevision, seen.agreed.revision);
   return seen.agreed;
 }
 
 bool LinkedSettings::TakeOver(int index, float value) noexcept
 {
-  auto& sentValues = mSent[static_cast<size_t>(index)];
-  SentValue* oldest = &sentValues[0];
-  const SentValue* newest = &sentValues[0];
-  for (SentValue& sent : sentValues)
-  {
-    const uint32_t order = High(sent.word.load(std::memory_order_acquire));
-    if (order < High(oldest->word.load(std::memory_order_relaxed))) oldest = &sent;
-    if (order > High(newest->word.load(std::memory_order_relaxed))) newest = &sent;
-  }
-  const uint64_t last = newest->word.load(std::memory_order_acquire);
-  if (High(last) != 0 && Same(LowFloat(last), value) && !Lapsed(*newest)) return false;
-  // Remembered before the host hears of it: its return may come at once, on any thread.
-  mHeld[static_cast<size_t>(index)].store(value, std::memory_order_release);
-  oldest->audioMs.store(mAudioMs.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  mSentAt[static_cast<size_t>(index)][static_cast<size_t>(oldest - sentValues.data())] =
-      std::chrono::steady_clock::now();
-  oldest->word.store(FloatBits(value, mNextSent++), std::memory_order_release);
+  if (const std::optional<float> owed = mOwed[At(index)].Newest(AudioMs()); owed && Same(*owed, value))
+    return false;
+  // Before the host hears of it: a value sent back may come at once, on another thread.
+  mHeld[At(index)].store(value, std::memory_order_release);
   return true;
+}
+
+void LinkedSettings::LapseOwedValues() noexcept
+{
+  const OwedValues::Clock::time_point now = OwedValues::Clock::now();
+  for (OwedValues& owed : mOwed)
+    owed.LapseByWallClock(now);
 }
 
 } // namespace kestrovanmixer::plugin

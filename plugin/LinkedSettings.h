@@ -11,17 +11,21 @@
 // round of the host's blocks, or while this member was left out: prefetch, processing stopped, no
 // calls at all) is then built on, so that changes made a block or more apart come in order.
 //
-// Taking the group's values over is no change of the member's own, nor is the host's return of a value
-// it was given so: each value sent to the host is remembered until the host returns it, a change of
-// the user's own comes in, or two seconds have passed.
+// A value crosses between a member and its host by four routes: the member's edits (a take-over, or its
+// own editor), the output changes of a process call, the host's own control (setParamNormalized), and
+// the input changes of a process call (the host's control or automation, or the host sending back an
+// edit). Hosts send one value by more than one route, in either order, sometimes late; only a value
+// the host did not already have is the user's change. Per setting the member keeps what the host
+// holds, the last value that crossed by any route, and the values the host still owes in a process
+// call (OwedValues).
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 
 #include "dsp/SequencedBlock.h"
+#include "plugin/OwedValues.h"
 #include "plugin/Parameters.h"
 
 class KestrovanMixerProbe;
@@ -37,8 +41,6 @@ public:
   static constexpr int kCount = 3;
   using Values = std::array<float, kCount>;
   static constexpr Values kDefaults{10.f, 0.f, -20.f};
-  // How long a value sent to the host waits for the host's return: far longer than any host takes.
-  static constexpr double kEchoSeconds = 2.0;
 
   // What a member publishes, and what the group agrees on: a revision and its values.
   struct Settings
@@ -54,19 +56,36 @@ public:
     return paramIdx == kParamRange ? 0 : paramIdx == kParamRide ? 1 : paramIdx == kParamTarget ? 2 : -1;
   }
   static constexpr bool IsLinked(int paramIdx) { return IndexOf(paramIdx) >= 0; }
-  // Values this close are one value: the parameters' steps are 0.1 dB.
-  static bool Same(double a, double b) noexcept { return a - b < 0.001 && b - a < 0.001; }
+  static bool Same(double a, double b) noexcept { return OwedValues::Same(a, b); }
+
+  // Where a value of a linked parameter came from.
+  enum class Source
+  {
+    kProcessCall, // the input changes of a process call: the host's control, automation or a return
+    kHostControl, // setParamNormalized: the host's own control, or a host handing back what it holds
+    kMember       // the member's own editor, or a state it loads
+  };
+  // What a value means: the user's change, raised to a revision that reaches the group; or a value the
+  // host sends back after a newer one, which the parameter must not show: it shows `keep`, the newer.
+  struct Outcome
+  {
+    std::optional<uint64_t> raised;
+    std::optional<float> keep;
+  };
 
   LinkedSettings() noexcept;
 
-  // Any thread (the audio thread for host automation): the parameter of a linked setting now holds
-  // `value`, which came `inProcessCall` or by another way (the host's own control, the editor, a
-  // state). The host returns the edits it was told of through its process calls, as VST3 has it: there
-  // a value that this member's take-over sent is none of the member's changes. Neither is a value the
-  // parameter held already, nor one the group agrees on while no change of the member's is on its way.
-  // Anything else is the user's change: the own revision rises past itself and the group's, and the next
-  // block publishes it. The raised revision, or nothing.
-  std::optional<uint64_t> Raise(int paramIdx, double value, bool inProcessCall) noexcept;
+  // Any thread (the audio thread in process calls): the parameter of a linked setting now holds `value`,
+  // from `source`. A value from the host that it already had (what it holds, or what the parameter held
+  // before) is no change, nor is the host sending back a value it owes; neither is a value the group
+  // agrees on while no change of the member's is on its way. Anything else is the user's change: the own
+  // revision rises past itself and the group's, and the next block publishes it.
+  Outcome Receive(int paramIdx, double value, Source source) noexcept;
+  // Any thread (the audio thread for output changes): the host now holds `value` for the linked
+  // parameter, told by the member through an edit, which the host sends back in a process call, or
+  // through the output changes of one, which it does not. Told before the host hears of it: a value sent
+  // back may come at once, on another thread.
+  void Told(int paramIdx, float value, bool throughEdit) noexcept;
 
   // Audio thread, before each block the core runs (with the member's own Bypass on or off): what the
   // member publishes in that block, in the group of that letter and project. `readAgreement(own)` reads the
@@ -75,17 +94,21 @@ public:
   //
   // A member's first block has seen nothing: its settings are its own, loaded or at their defaults, and
   // go out under their own revision, so that members loaded together meet at one revision and the lowest
-  // slot wins wherever they start. A member that moved into another group takes that group's settings
-  // when it has other members.
+  // slot wins wherever they start. A member that moves into another group takes that group's settings
+  // when it has other members, and drops what of its own it had not published yet (a state that moves it
+  // and carries settings follows the move too). A project that becomes known (0 until then) is no move:
+  // the revisions decide, as for members loaded together.
   template <typename ReadAgreement>
   Settings Prepare(int32_t group, uint64_t project, ReadAgreement&& readAgreement) noexcept
   {
-    if (mPublishedOnce && (group != mGroup || project != mProject))
+    const bool moved = group != mGroup || (project != mProject && mProject != 0);
+    if (mPublishedOnce && moved)
       if (const std::optional<Settings> others = readAgreement(nullptr))
       {
         mOwn = *others;
         mLastAgreed = *others;
         mBlocksAlike = 0;
+        mPendingEdits.store(0, std::memory_order_relaxed);
       }
     mGroup = group;
     mProject = project;
@@ -93,18 +116,24 @@ public:
   }
   // Audio thread, after a block in which the core read the table: the group's agreement as it found it.
   void Publish(const Settings& agreed) noexcept;
-  // Audio thread, every block: the member's audio clock, by which a value sent to the host lapses while
+  // Audio thread, every block: the member's audio clock, by which values owed by the host lapse while
   // the user-interface thread does not run.
   void AdvanceClock(int frames, double sampleRate) noexcept;
 
-  // User-interface thread, once per idle tick: the agreement the member's parameters must show, once
-  // three blocks in a row found it (of two changes made at once, the first may show alone for a block or
-  // two; only what stands counts) and no change of the member's own is on its way; else nothing.
-  std::optional<Settings> StandingAgreement() noexcept;
+  // User-interface thread: the agreement the member's parameters must show, once three blocks in a row
+  // found it (of two changes made at once, the first may show alone for a block or two; only what stands
+  // counts) and no change of the member's own is on its way; else nothing.
+  std::optional<Settings> StandingAgreement() const noexcept;
+  // User-interface thread: the member's parameters follow the standing agreement `agreed`; its revision
+  // becomes the member's own, unless that is newer.
+  void Follow(const Settings& agreed) noexcept { RaiseAtLeast(mSettingsRevision, agreed.revision); }
   // User-interface thread: the member's parameter of the setting at `index` is about to take `value` from
-  // the group and tell the host. False when that is the last value so sent and it still waits for the
-  // host's return: the host has it already.
+  // the group and tell the host. False when the host has it already: it is the last value told through an
+  // edit, still owed in a process call.
   bool TakeOver(int index, float value) noexcept;
+  // User-interface thread, every idle tick: values owed by a host for too long by the wall clock lapse,
+  // as they do by the audio clock, which stops with the audio.
+  void LapseOwedValues() noexcept;
 
 private:
   friend class ::KestrovanMixerProbe;
@@ -117,15 +146,6 @@ private:
     uint64_t edits = 0;  // the changes of the member's own the block had taken in
     uint32_t blocks = 0; // the blocks in a row that found this agreement
   };
-  // A value sent to the host: its bits in the low half of `word`, above them the order of the sending
-  // (0 for none); the audio clock when sent.
-  struct SentValue
-  {
-    std::atomic<uint64_t> word{0};
-    std::atomic<uint32_t> audioMs{0};
-  };
-  static constexpr int kSentKept = 4;
-
   template <typename ReadAgreement>
   Settings TakeEdits(ReadAgreement& readAgreement) noexcept
   {
@@ -138,11 +158,8 @@ private:
   Settings TakeEdits(uint64_t edits, uint32_t pending) noexcept;
   void WritePublished(const Published& published) noexcept;
   bool ReadPublished(Published& out) const noexcept;
-  // Any thread: whether `value` is the host's return of a value sent for the setting, which it then
-  // forgets, with every one sent before it.
-  bool ConsumeSent(int index, float value) noexcept;
-  void ForgetSent(int index) noexcept;
-  bool Lapsed(const SentValue& sent) const noexcept;
+  std::optional<uint64_t> RaiseFor(int index, float value) noexcept;
+  uint32_t AudioMs() const noexcept { return mAudioMs.load(std::memory_order_relaxed); }
   static void RaiseAtLeast(std::atomic<uint64_t>& revision, uint64_t atLeast) noexcept;
 
   // The own revision: raised by changes on any thread, and by the agreement it follows.
@@ -151,10 +168,11 @@ private:
   std::array<std::atomic<float>, kCount> mEditValues{};
   std::atomic<uint32_t> mPendingEdits{0};
   std::atomic<uint64_t> mEditCount{0};
-  // The value each linked parameter held when last seen here.
+  // Per setting: the value each linked parameter held when last seen here, what the host holds, and
+  // the values it owes; and the audio clock in milliseconds.
   std::array<std::atomic<float>, kCount> mHeld{};
-  // The values sent to the host, per setting, and the audio clock in milliseconds.
-  std::array<std::array<SentValue, kSentKept>, kCount> mSent{};
+  std::array<std::atomic<float>, kCount> mHostHolds{};
+  std::array<OwedValues, kCount> mOwed{};
   std::atomic<uint32_t> mAudioMs{0};
 
   // The agreement as the audio thread last published it: revision, Range and Ride, Target and the
@@ -172,10 +190,6 @@ private:
   int32_t mGroup = 0;
   uint64_t mProject = 0;
   double mAudioMsFraction = 0.0;
-
-  // User-interface thread only: the order of the next value sent, and when each was sent.
-  uint32_t mNextSent = 1;
-  std::array<std::array<std::chrono::steady_clock::time_point, kSentKept>, kCount> mSentAt{};
 
   static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free &&
                 std::atomic<float>::is_always_lock_free);

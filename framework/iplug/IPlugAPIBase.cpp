@@ -11,6 +11,13 @@ void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue
   if (GetParam(paramIdx)) InformHostOfParamChange(paramIdx, GetParam(paramIdx)->GetNormalized());
 }
 
+void IPlugAPIBase::OnHostParamChange(int paramIdx, double, int sampleOffset)
+{
+  OnParamChange(paramIdx, kHost, sampleOffset);
+}
+
+void IPlugAPIBase::OnHostTold(int, double, bool) noexcept {}
+
 void IPlugAPIBase::OnTimer()
 {
   ParamChange change;

@@ -28,6 +28,15 @@ public:
   virtual void InformHostOfParamChange(int paramIdx, double normalizedValue) = 0;
   virtual void EndInformHostOfParamChange(int paramIdx) = 0;
 
+  // The host set a parameter to `value` (plain, as the parameter took it): in a process call on the audio
+  // thread (`sampleOffset` its place in the block), or through the controller on the user-interface
+  // thread (`sampleOffset` -1). By default OnParamChange with kHost.
+  virtual void OnHostParamChange(int paramIdx, double value, int sampleOffset);
+  // The host is about to hold `normalizedValue` for a parameter, told by the plug-in through an edit,
+  // which a host sends back to the processor in a process call, or through the output changes of a
+  // process call, which it does not (`throughEdit` false; on the audio thread). Nothing by default.
+  virtual void OnHostTold(int paramIdx, double normalizedValue, bool throughEdit) noexcept;
+
   void BeginInformHostOfParamChangeFromUI(int paramIdx) override { BeginInformHostOfParamChange(paramIdx); }
   void EndInformHostOfParamChangeFromUI(int paramIdx) override { EndInformHostOfParamChange(paramIdx); }
   void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;

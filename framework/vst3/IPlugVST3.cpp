@@ -78,7 +78,8 @@ static IPtr<Linux::IRunLoop> OfferedRunLoop(FUnknown* offerer)
 #endif
 
 IPlugVST3::IPlugVST3(const InstanceInfo&, const Config& config)
-    : IPlugAPIBase(config), IPlugProcessor(config), mPendingHostEdits(config.nParams)
+    : IPlugAPIBase(config), IPlugProcessor(config), mPendingHostEdits(config.nParams),
+      mPendingHostValues(new std::atomic<double>[static_cast<size_t>(std::max(0, config.nParams))]())
 {
   mBusChannels = std::max(1, MaxNChannels(kOutput));
 }
@@ -487,14 +488,16 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, IParameterChan
       else if (IParam* param = GetParam(static_cast<int>(id)); param && id < static_cast<ParamID>(NParams()))
       {
         param->SetNormalized(value);
-        OnParamChange(static_cast<int>(id), kHost, offset);
+        OnHostParamChange(static_cast<int>(id), param->Constrain(param->FromNormalized(value)), offset);
         if (p == points - 1) QueueParamChangeForEditor(static_cast<int>(id), param->GetNormalized());
       }
       // A stepped parameter took the nearest step: the host hears which, through the output changes.
       if (!stepped || !TookAnotherStep(id, value)) continue;
       int32 index = 0;
       if (!steppedQueue) steppedQueue = stepped->addParameterData(id, index);
-      if (steppedQueue) steppedQueue->addPoint(offset, getParamNormalized(id), index);
+      const ParamValue step = getParamNormalized(id);
+      if (steppedQueue && steppedQueue->addPoint(offset, step, index) == kResultOk)
+        OnHostTold(static_cast<int>(id), step, false);
     }
   }
 }
@@ -543,36 +546,43 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data)
   try
   {
     ApplyParameterChanges(data.inputParameterChanges, data.outputParameterChanges);
+    ProcessAudio(data);
+    // Last: a host takes in what it is told once the call returns, and until then may still hand back
+    // what it held before.
     ReportPendingHostEdits(data.outputParameterChanges);
-    if (data.numSamples <= 0 || !data.outputs || data.numOutputs < 1) return kResultOk;
-    AudioBusBuffers& out = data.outputs[0];
-    AudioBusBuffers* in = data.inputs && data.numInputs > 0 ? &data.inputs[0] : nullptr;
-    out.silenceFlags = 0;
-    const bool is64 = data.symbolicSampleSize == kSample64;
-    const int nOut = is64 ? UsableChannels(out.channelBuffers64, out.numChannels, MaxNChannels(kOutput))
-                          : UsableChannels(out.channelBuffers32, out.numChannels, MaxNChannels(kOutput));
-    const int nIn = !in    ? 0
-                    : is64 ? UsableChannels(in->channelBuffers64, in->numChannels, MaxNChannels(kInput))
-                           : UsableChannels(in->channelBuffers32, in->numChannels, MaxNChannels(kInput));
-    if (nOut == 0) return kResultOk;
-    SetChannelConnections(nIn, nOut);
-    if (is64)
-    {
-      double** inputs = nIn > 0 ? in->channelBuffers64 : nullptr;
-      if (GetBypassed())
-        ProcessBypassedBlock(inputs, nIn, out.channelBuffers64, nOut, data.numSamples);
-      else
-        ProcessBlock(inputs, out.channelBuffers64, data.numSamples);
-    }
-    else
-    {
-      ProcessBlock32(data, nIn, nOut);
-    }
-    out.silenceFlags = is64 ? SilentChannels(out.channelBuffers64, nOut, data.numSamples)
-                            : SilentChannels(out.channelBuffers32, nOut, data.numSamples);
     return kResultOk;
   }
   KM_VST3_GUARD(kInternalError)
+}
+
+void IPlugVST3::ProcessAudio(ProcessData& data)
+{
+  if (data.numSamples <= 0 || !data.outputs || data.numOutputs < 1) return;
+  AudioBusBuffers& out = data.outputs[0];
+  AudioBusBuffers* in = data.inputs && data.numInputs > 0 ? &data.inputs[0] : nullptr;
+  out.silenceFlags = 0;
+  const bool is64 = data.symbolicSampleSize == kSample64;
+  const int nOut = is64 ? UsableChannels(out.channelBuffers64, out.numChannels, MaxNChannels(kOutput))
+                        : UsableChannels(out.channelBuffers32, out.numChannels, MaxNChannels(kOutput));
+  const int nIn = !in    ? 0
+                  : is64 ? UsableChannels(in->channelBuffers64, in->numChannels, MaxNChannels(kInput))
+                         : UsableChannels(in->channelBuffers32, in->numChannels, MaxNChannels(kInput));
+  if (nOut == 0) return;
+  SetChannelConnections(nIn, nOut);
+  if (is64)
+  {
+    double** inputs = nIn > 0 ? in->channelBuffers64 : nullptr;
+    if (GetBypassed())
+      ProcessBypassedBlock(inputs, nIn, out.channelBuffers64, nOut, data.numSamples);
+    else
+      ProcessBlock(inputs, out.channelBuffers64, data.numSamples);
+  }
+  else
+  {
+    ProcessBlock32(data, nIn, nOut);
+  }
+  out.silenceFlags = is64 ? SilentChannels(out.channelBuffers64, nOut, data.numSamples)
+                          : SilentChannels(out.channelBuffers32, nOut, data.numSamples);
 }
 
 void IPlugVST3::ProcessBlock32(ProcessData& data, int nIn, int nOut) noexcept
@@ -748,7 +758,7 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
       IParam* param = GetParam(static_cast<int>(id));
       if (!param || id >= static_cast<ParamID>(NParams())) return kInvalidArgument;
       param->SetNormalized(value);
-      OnParamChange(static_cast<int>(id), kHost, -1);
+      OnHostParamChange(static_cast<int>(id), param->Constrain(param->FromNormalized(value)), -1);
       SendParameterValueFromDelegate(static_cast<int>(id), param->GetNormalized(), true);
     }
     // A stepped parameter took the nearest step: the host reads the values again, or it would keep
@@ -910,17 +920,20 @@ void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
   if (!GetParam(paramIdx)) return;
   if (!OnHostThread())
+  {
+    mPendingHostValues[static_cast<size_t>(paramIdx)].store(normalizedValue, std::memory_order_relaxed);
     mPendingHostEdits.Add(paramIdx);
+  }
   else if (mComponentHandler)
+  {
+    OnHostTold(paramIdx, normalizedValue, true);
     mComponentHandler->performEdit(static_cast<ParamID>(paramIdx), normalizedValue);
+  }
 }
 
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
 {
-  if (!GetParam(paramIdx)) return;
-  if (!OnHostThread())
-    mPendingHostEdits.Add(paramIdx);
-  else if (mComponentHandler)
+  if (OnHostThread() && mComponentHandler && GetParam(paramIdx))
     mComponentHandler->endEdit(static_cast<ParamID>(paramIdx));
 }
 
@@ -930,10 +943,13 @@ void IPlugVST3::ReportPendingHostEdits(IParameterChanges* outputChanges) noexcep
   mPendingHostEdits.TakeEach(
       [&](int paramIdx)
       {
-        const auto id = static_cast<ParamID>(paramIdx);
+        const double value =
+            mPendingHostValues[static_cast<size_t>(paramIdx)].load(std::memory_order_relaxed);
         int32 index = 0;
-        IParamValueQueue* queue = outputChanges->addParameterData(id, index);
-        return queue && queue->addPoint(0, getParamNormalized(id), index) == kResultOk;
+        IParamValueQueue* queue = outputChanges->addParameterData(static_cast<ParamID>(paramIdx), index);
+        if (!queue || queue->addPoint(0, value, index) != kResultOk) return false;
+        OnHostTold(paramIdx, value, false);
+        return true;
       });
 }
 
@@ -944,8 +960,11 @@ void IPlugVST3::SendPendingHostEdits()
       [&](int paramIdx)
       {
         const auto id = static_cast<ParamID>(paramIdx);
+        const double value =
+            mPendingHostValues[static_cast<size_t>(paramIdx)].load(std::memory_order_relaxed);
         mComponentHandler->beginEdit(id);
-        mComponentHandler->performEdit(id, getParamNormalized(id));
+        OnHostTold(paramIdx, value, true);
+        mComponentHandler->performEdit(id, value);
         mComponentHandler->endEdit(id);
         return true;
       });

@@ -191,15 +191,18 @@ private:
   void PlaceIdleTick();
   void LeaveRunLoop();
 #endif
-  // Tells the host of the parameters whose edits came on the own timer thread: in the output changes
-  // of a process call (audio thread, wait-free), or as edits of the component handler on the next
-  // idle tick on the host's thread, should the host give no output changes.
+  // Tells the host of the parameters whose edits came on the own timer thread, with the values those
+  // edits gave them: in the output changes of a process call (audio thread, wait-free), or as edits of
+  // the component handler on the next idle tick on the host's thread, should the host give no output
+  // changes.
   void ReportPendingHostEdits(Steinberg::Vst::IParameterChanges* outputChanges) noexcept;
   void SendPendingHostEdits();
   // Applies the host's changes; the steps that stepped parameters took instead of the host's values
   // go to `stepped` (the output changes), when the host gave them.
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges* changes,
                              Steinberg::Vst::IParameterChanges* stepped) noexcept;
+  // The audio of a process call, after its parameter changes.
+  void ProcessAudio(Steinberg::Vst::ProcessData& data);
   void ProcessBlock32(Steinberg::Vst::ProcessData& data, int nIn, int nOut) noexcept;
   // The host's bypass: the input passes through, and the plug-in hears of the block.
   template <typename T>
@@ -230,8 +233,10 @@ private:
   std::unique_ptr<MessageQueueTimer> mMessageTimer;
 #endif
   std::recursive_mutex mUIMutex;
-  // Parameters whose host edits came on the own timer thread, until the host hears of them.
+  // Parameters whose host edits came on the own timer thread, until the host hears of them, and the
+  // normalised value of each one's last edit.
   AtomicParamSet mPendingHostEdits;
+  std::unique_ptr<std::atomic<double>[]> mPendingHostValues;
 
   int mBusChannels = 2;
   Steinberg::int32 mSampleSize = Steinberg::Vst::kSample32;

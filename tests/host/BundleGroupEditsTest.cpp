@@ -390,24 +390,24 @@ TEST_F(GroupEditsTest, AHostsLateReturnOfATakenOverValueIsNoEdit)
   }
 }
 
-// A member's host that returns an older value it was given after a newer one, and never the newer one:
-// the member's parameter shows the older value, which is no edit. What the member shows and what it runs
-// must not stay apart: once the newer value's return is overdue, the member sends it again.
-TEST_F(GroupEditsTest, AMemberWhoseParameterIsLeftBehindShowsTheGroupsValueAgain)
+// A member's host that sends back an older value it was told after a newer one, and never the newer
+// one: the older value is no edit, and the member's parameter keeps the newer one, which the host holds;
+// what the member shows and what it runs never come apart.
+TEST_F(GroupEditsTest, AnOlderValueSentBackAfterANewerOneLeavesTheMemberOnTheNewer)
 {
   AddMembers(3);
   Prepare(3.6);
   RunScheduled({{0.4, [&] { members[1].Set(kRange, 15.0); }},
                 {0.6, [&] { members[2].Set(kRange, 20.0); }},
                 {0.9, [&] { members[0].Automate(kRange, 15.0); }},
-                {1.0, [&]
+                {0.95, [&]
                  {
-                   EXPECT_TRUE(Same(members[0].Plain(kRange), 15.0));
+                   EXPECT_TRUE(Same(members[0].Plain(kRange), 20.0));
                    EXPECT_TRUE(Same(members[1].Plain(kRange), 20.0));
                  }}});
   AtRest({20.0, 0.0, -20.0});
-  EXPECT_EQ(Performs(0, kRange), (std::vector<double>{15.0, 20.0, 20.0}));
-  ExpectNoneWentBack(&Shared::range, 1);
+  EXPECT_EQ(Performs(0, kRange), (std::vector<double>{15.0, 20.0}));
+  ExpectNoneWentBack(&Shared::range);
 }
 
 // A saved session reopened: every member restores a state with the group's settings, and the host

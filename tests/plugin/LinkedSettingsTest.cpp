@@ -1,6 +1,8 @@
-// What counts as a change of the member's own among the values a linked parameter takes: the host's
-// return of a value the member's take-over sent it does not, once, in a process call, for two seconds;
-// everything else the user does, even back to a value the member was given.
+// What counts as a change of the member's own among the values a linked parameter takes. A value the
+// host already had is none: what it holds (the last value that crossed by any route) or what the
+// parameter held; nor is a value the host sends back that it still owes (each value told through an
+// edit, and each change of its own control, until it comes back or two seconds pass), which takes the
+// values owed before it along. Everything else is the user's, even back to a value the member was given.
 
 #include <gtest/gtest.h>
 
@@ -21,16 +23,19 @@ struct Step
 {
   enum Kind
   {
-    kTakeOver,     // the idle tick sends `value` to the host; `change` says whether it may
-    kReturnInCall, // `value` comes in a process call; `change` says whether it is the user's
-    kHostsControl, // `value` comes from the host's own control
+    kTakeOver,     // the idle tick would send `value` to the host; `change` says whether it may
+    kToldByEdit,   // the host is told `value` through an edit (and owes it back)
+    kToldByOutput, // the host is told `value` through a process call's output changes
+    kInCall,       // `value` comes in a process call; `change` says whether it is the user's
+    kHostsControl, // `value` comes from setParamNormalized
     kAudioSeconds  // `value` seconds of audio pass
   } kind;
   double value;
   bool change = false;
+  std::optional<float> keep = {}; // what the parameter must show instead of a value sent back
 };
 
-TEST(LinkedSettings, OnlyTheHostsReturnOfASentValueIsNoChange)
+TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
 {
   using S = Step;
   struct Case
@@ -39,34 +44,61 @@ TEST(LinkedSettings, OnlyTheHostsReturnOfASentValueIsNoChange)
     std::vector<Step> steps;
   };
   const Case cases[] = {
-      {"returned once, then again with the parameter on it",
-       {{S::kTakeOver, 15, true}, {S::kReturnInCall, 15}, {S::kReturnInCall, 15}}},
-      {"returned late, after a later value was sent",
-       {{S::kTakeOver, 15, true}, {S::kTakeOver, 20, true}, {S::kReturnInCall, 15}, {S::kReturnInCall, 20}}},
-      {"returned within two seconds of audio",
-       {{S::kTakeOver, 15, true}, {S::kTakeOver, 20, true}, {S::kAudioSeconds, 1.9}, {S::kReturnInCall, 15}}},
+      {"an edit sent back once, then again as what the host holds",
+       {{S::kTakeOver, 15, true}, {S::kToldByEdit, 15}, {S::kInCall, 15}, {S::kInCall, 15}}},
+      {"an edit sent back after a newer one was told: the parameter keeps the newer",
+       {{S::kTakeOver, 15, true},
+        {S::kToldByEdit, 15},
+        {S::kTakeOver, 20, true},
+        {S::kToldByEdit, 20},
+        {S::kInCall, 15, false, 20.f},
+        {S::kInCall, 20}}},
+      {"sent back within two seconds of audio",
+       {{S::kToldByEdit, 15}, {S::kToldByEdit, 20}, {S::kAudioSeconds, 1.9}, {S::kInCall, 15, false, 20.f}}},
       {"lapsed after two seconds of audio",
+       {{S::kToldByEdit, 15}, {S::kToldByEdit, 20}, {S::kAudioSeconds, 2.1}, {S::kInCall, 15, true}}},
+      {"a newer value sent back first: the older ones do not come back",
+       {{S::kToldByEdit, 15}, {S::kToldByEdit, 20}, {S::kInCall, 20}, {S::kInCall, 15, true}}},
+      {"output changes are never sent back: the user's edit back to an earlier value counts",
        {{S::kTakeOver, 15, true},
+        {S::kToldByOutput, 15},
         {S::kTakeOver, 20, true},
-        {S::kAudioSeconds, 2.1},
-        {S::kReturnInCall, 15, true}}},
-      {"a later value returned first: the earlier one does not come back",
-       {{S::kTakeOver, 15, true},
+        {S::kToldByOutput, 20},
+        {S::kInCall, 15, true}}},
+      {"the user's change wipes nothing owed",
+       {{S::kToldByEdit, 15},
+        {S::kToldByEdit, 20},
+        {S::kHostsControl, 18, true},
+        {S::kInCall, 15, false, 18.f},
+        {S::kInCall, 20, false, 18.f},
+        {S::kInCall, 18}}},
+      {"the host's own control reaches the processor late, after the group moved on",
+       {{S::kHostsControl, 15, true},
         {S::kTakeOver, 20, true},
-        {S::kReturnInCall, 20},
-        {S::kReturnInCall, 15, true}}},
-      {"forgotten once the user changes the setting",
-       {{S::kTakeOver, 15, true}, {S::kHostsControl, 18, true}, {S::kReturnInCall, 15, true}}},
-      {"the host's own control is the user's, even at a value sent",
-       {{S::kTakeOver, 15, true}, {S::kTakeOver, 20, true}, {S::kHostsControl, 15, true}}},
-      {"sent again only once the host returned it",
+        {S::kToldByEdit, 20},
+        {S::kInCall, 15, false, 20.f},
+        {S::kInCall, 20}}},
+      {"the host hands back what it holds while a take-over is not yet reported",
+       {{S::kTakeOver, 8, true},
+        {S::kToldByOutput, 8},
+        {S::kTakeOver, 3, true},
+        {S::kHostsControl, 8},
+        {S::kToldByOutput, 3},
+        {S::kHostsControl, 3},
+        {S::kTakeOver, 3, true},
+        {S::kInCall, 8, true}}},
+      {"the host's control at a value the host or the parameter has is no change",
+       {{S::kHostsControl, 10}, {S::kInCall, 10}, {S::kToldByOutput, 12}, {S::kHostsControl, 12}}},
+      {"a value told through an edit is sent again only once the host sent it back",
        {{S::kTakeOver, 15, true},
+        {S::kToldByEdit, 15},
         {S::kTakeOver, 15, false},
-        {S::kReturnInCall, 15},
+        {S::kInCall, 15},
         {S::kTakeOver, 15, true}}},
-      {"sent again once it lapsed",
-       {{S::kTakeOver, 15, true}, {S::kAudioSeconds, 2.1}, {S::kTakeOver, 15, true}}},
-      {"a value the parameter holds is no change", {{S::kHostsControl, 10}, {S::kReturnInCall, 10}}},
+      {"a value told through output changes may be sent again at once",
+       {{S::kTakeOver, 15, true}, {S::kToldByOutput, 15}, {S::kTakeOver, 15, true}}},
+      {"a value told through an edit is sent again once it lapsed",
+       {{S::kToldByEdit, 15}, {S::kAudioSeconds, 2.1}, {S::kTakeOver, 15, true}}},
   };
   for (const Case& c : cases)
   {
@@ -82,10 +114,21 @@ TEST(LinkedSettings, OnlyTheHostsReturnOfASentValueIsNoChange)
       case S::kTakeOver:
         EXPECT_EQ(linked.TakeOver(0, value), step.change);
         break;
-      case S::kReturnInCall:
-      case S::kHostsControl:
-        EXPECT_EQ(linked.Raise(kParamRange, value, step.kind == S::kReturnInCall).has_value(), step.change);
+      case S::kToldByEdit:
+      case S::kToldByOutput:
+        linked.Told(kParamRange, value, step.kind == S::kToldByEdit);
         break;
+      case S::kInCall:
+      case S::kHostsControl:
+      {
+        const LinkedSettings::Outcome outcome =
+            linked.Receive(kParamRange, value,
+                           step.kind == S::kInCall ? LinkedSettings::Source::kProcessCall
+                                                   : LinkedSettings::Source::kHostControl);
+        EXPECT_EQ(outcome.raised.has_value(), step.change);
+        EXPECT_EQ(outcome.keep, step.keep);
+        break;
+      }
       case S::kAudioSeconds:
         for (int block = 0; block < static_cast<int>(step.value * kRate / 1024.0 + 0.5); ++block)
           linked.AdvanceClock(1024, kRate);

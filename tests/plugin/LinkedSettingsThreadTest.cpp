@@ -106,7 +106,8 @@ TEST(LinkedSettingsThreads, RaisesFromTwoThreadsAllCount)
     return [&, paramIdx, last = uint64_t{0}](int i) mutable
     {
       // Every call a change: the parameter moves between two values.
-      const uint64_t raised = linked.Raise(paramIdx, 30.0 - i % 2, i % 3 == 0).value_or(0);
+      const auto source = i % 3 == 0 ? LinkedSettings::Source::kProcessCall : LinkedSettings::Source::kMember;
+      const uint64_t raised = linked.Receive(paramIdx, 30.0 - i % 2, source).raised.value_or(0);
       notRising += raised <= last;
       last = raised;
       raises.fetch_add(1);
@@ -143,21 +144,24 @@ TEST(LinkedSettingsThreads, TheAudioThreadNeverUndoesARaise)
   LinkedSettings linked;
   int raisesNotRising = 0;
   uint64_t lastRaised = 0;
-  Overlapping({[&](int i)
-               {
-                 const LinkedSettings::Settings own = linked.Prepare(0, 0, Alone);
-                 // Now and then a block finds another member's newer change, which the next follows.
-                 if (i % 64 == 0) linked.Publish(Derived(own.revision + 2));
-               },
-               [&](int i)
-               {
-                 const int setting = i % 3;
-                 if (const auto raised = linked.Raise(kParams[setting], ValueOf(setting, i), false))
-                 {
-                   raisesNotRising += *raised <= lastRaised;
-                   lastRaised = *raised;
-                 }
-               }});
+  Overlapping(
+      {[&](int i)
+       {
+         const LinkedSettings::Settings own = linked.Prepare(0, 0, Alone);
+         // Now and then a block finds another member's newer change, which the next follows.
+         if (i % 64 == 0) linked.Publish(Derived(own.revision + 2));
+       },
+       [&](int i)
+       {
+         const int setting = i % 3;
+         if (const auto raised =
+                 linked.Receive(kParams[setting], ValueOf(setting, i), LinkedSettings::Source::kMember)
+                     .raised)
+         {
+           raisesNotRising += *raised <= lastRaised;
+           lastRaised = *raised;
+         }
+       }});
   EXPECT_EQ(raisesNotRising, 0);
   EXPECT_GE(linked.Prepare(0, 0, Alone).revision, lastRaised);
 }
@@ -176,7 +180,7 @@ TEST(LinkedSettingsThreads, AMembersOwnChangesAreNeverTakenBack)
                  if (i % 5 == 0)
                  {
                    lastSet[static_cast<size_t>(setting)] = ValueOf(setting, i);
-                   linked.Raise(kParams[setting], ValueOf(setting, i), false);
+                   linked.Receive(kParams[setting], ValueOf(setting, i), LinkedSettings::Source::kMember);
                  }
                  if (const auto agreed = linked.StandingAgreement()) takenBack += agreed->values != lastSet;
                }});
