@@ -74,6 +74,13 @@ LinkedSettings::Outcome LinkedSettings::Receive(int paramIdx, double value, Sour
   case Source::kHostControl:
   {
     const float had = hostHolds.exchange(v, std::memory_order_acq_rel);
+    if (Same(had, v) && source == Source::kHostControl && !Same(held, v))
+    {
+      // The host hands back what it holds while a take-over has not reached it yet (it will, with the
+      // next process call): the parameter keeps the take-over.
+      mHeld[At(index)].store(held, std::memory_order_release);
+      return {std::nullopt, held};
+    }
     if (Same(had, v) || Same(held, v)) return {};
     // The host's own control reaches the processor too, in a process call.
     if (source == Source::kHostControl) mOwed[At(index)].Add(v, AudioMs(), OwedValues::Clock::now());

@@ -66,7 +66,8 @@ public:
     kMember       // the member's own editor, or a state it loads
   };
   // What a value means: the user's change, raised to a revision that reaches the group; or a value the
-  // host sends back after a newer one, which the parameter must not show: it shows `keep`, the newer.
+  // host had before a newer one the member gave it (sent back late, or handed back before the newer one
+  // reached it), which the parameter must not show: it shows `keep`, the newer.
   struct Outcome
   {
     std::optional<uint64_t> raised;

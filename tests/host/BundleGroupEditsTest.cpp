@@ -2,11 +2,6 @@
 // an edit, whatever value it goes back to; the last of edits made apart is the one the group keeps;
 // a host's late return of a value it was given is none; and at rest every member shows what it
 // applies, which is what the group agreed.
-//
-// Members process in blocks in step, each on its own thread; between blocks the test acts as the
-// host's user-interface thread while every member waits, so that each run goes the same way. The last
-// member talks; the others sit in room noise far below it, so that their gain rests at -Range, the
-// Range their core applies.
 
 #include <algorithm>
 #include <cmath>
@@ -16,179 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/BundleGroupFixture.h"
+#include "tests/host/GroupEditsFixture.h"
 
 namespace
 {
 
-using Kind = kmhost::ComponentHandler::Kind;
-using Steinberg::Vst::ParamID;
-
-// Values read back from normalised ones are equal within rounding.
-bool Same(double a, double b)
-{
-  return std::fabs(a - b) < 1e-6;
-}
-
-struct Shared
-{
-  double range = 10.0, ride = 0.0, target = -20.0;
-  bool operator==(const Shared& other) const
-  {
-    return Same(range, other.range) && Same(ride, other.ride) && Same(target, other.target);
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const Shared& shared)
-{
-  return out << "{Range " << shared.range << ", Ride " << shared.ride << ", Target " << shared.target << "}";
-}
-
-// How a member's host treats the edits it is told of.
-struct EchoMode
-{
-  bool on = false;
-  int lateCalls = 0; // how many process calls later it sends them back
-};
-
-// How a user's edit reaches the plug-in.
-enum class Route
-{
-  kHostControl, // the host's own control of the parameter, on its user-interface thread
-  kAutomation   // host automation, in the next process call
-};
-
-class GroupEditsTest : public GroupBundleTest
-{
-protected:
-  static constexpr double kIdleSeconds = 0.02;
-  // A quiet member's gain rests at -Range (RestingGainDb).
-  static constexpr double kAppliedToleranceDb = 0.5;
-  // "At rest": nothing changed for this long.
-  static constexpr double kRestSeconds = 1.0;
-
-  GroupEditsTest()
-  {
-    blockFrames = 1024; // a host's usual buffer
-    lockStep = true;
-  }
-
-  // `count` members of a group, whose hosts treat edits as `echo` says.
-  void AddMembers(int count, EchoMode echo = {}, int group = 0)
-  {
-    for (int m = 0; m < count; ++m)
-      AddMember(group).instance->Handler().EchoEdits(echo.on, echo.lateCalls);
-  }
-  // A run of `seconds` for every member: the last one added talks from 0.2 s on.
-  void Prepare(double seconds)
-  {
-    runSeconds = seconds;
-    for (size_t m = 0; m < members.size(); ++m)
-      Talk(members[m], seconds, 0.2, m + 1 == members.size() ? seconds : 0.2, 60 + static_cast<uint32_t>(m));
-  }
-
-  static Shared Shown(const testsupport::HostMember& member)
-  {
-    return {member.Plain(kRange), member.Plain(kRide), member.Plain(kTarget)};
-  }
-
-  static void Edit(const testsupport::HostMember& member, ParamID id, double value, Route route)
-  {
-    if (route == Route::kHostControl)
-      member.Set(id, value);
-    else
-      member.Automate(id, value);
-  }
-
-  double EndOfBlock(int b) const { return (b + 1) * blockFrames / kRate; }
-
-  using Action = std::pair<double, std::function<void()>>;
-  using Plan = std::function<std::optional<kmhost::ProcessOptions>(int, int)>;
-
-  // The whole run, with the host's idle tick every 20 ms; each action once, at the end of the first
-  // block that ends at or after its time, after that block's idle ticks. What every member shows is
-  // recorded whenever it changes.
-  void RunScheduled(std::vector<Action> actions, const Plan& plan = EveryBlock)
-  {
-    std::stable_sort(actions.begin(), actions.end(),
-                     [](const Action& a, const Action& b) { return a.first < b.first; });
-    history.assign(members.size(), {});
-    size_t next = 0;
-    int ticks = 0;
-    Run(plan,
-        [&](int b)
-        {
-          const double now = EndOfBlock(b);
-          for (; (ticks + 1) * kIdleSeconds <= now + 1e-9; ++ticks)
-            host->Idle(1);
-          for (; next < actions.size() && actions[next].first <= now + 1e-9; ++next)
-            actions[next].second();
-          for (size_t m = 0; m < members.size(); ++m)
-          {
-            const Shared shown = Shown(members[m]);
-            if (history[m].empty() || history[m].back().second != shown) history[m].emplace_back(now, shown);
-          }
-        });
-    ASSERT_EQ(next, actions.size()) << "an action lies beyond the run";
-  }
-
-  // At the end of the run every member shows `expected`, and the quiet ones apply its Range.
-  bool AtRest(const Shared& expected) const
-  {
-    bool rest = true;
-    for (size_t m = 0; m < members.size(); ++m)
-    {
-      const Shared shown = Shown(members[m]);
-      const bool quiet = m + 1 < members.size();
-      const double applied = quiet ? -RestingGainDb(m, runSeconds - 0.3, runSeconds) : expected.range;
-      if (shown == expected && std::fabs(applied - expected.range) <= kAppliedToleranceDb) continue;
-      ADD_FAILURE() << "member " << m << " shows " << shown << " and applies Range " << applied
-                    << "; expected " << expected;
-      rest = false;
-    }
-    return rest;
-  }
-
-  // The values of one setting a member showed, in order.
-  std::vector<double> ShownValues(size_t member, double Shared::*setting) const
-  {
-    std::vector<double> values;
-    for (const auto& [at, shown] : history[member])
-      if (values.empty() || !Same(values.back(), shown.*setting)) values.push_back(shown.*setting);
-    return values;
-  }
-
-  // No member from `first` on showed a value of the setting again after it had left it.
-  void ExpectNoneWentBack(double Shared::*setting, size_t first = 0) const
-  {
-    for (size_t m = first; m < members.size(); ++m)
-    {
-      const std::vector<double> shown = ShownValues(m, setting);
-      for (size_t i = 0; i < shown.size(); ++i)
-        for (size_t j = i + 2; j < shown.size(); ++j)
-          EXPECT_FALSE(Same(shown[i], shown[j]))
-              << "member " << m << " went back: " << testing::PrintToString(shown);
-    }
-  }
-
-  // The values of a parameter a member's host heard as edits from it.
-  std::vector<double> Performs(size_t member, ParamID id) const
-  {
-    std::vector<double> values;
-    for (const auto& event : members[member].instance->Handler().Events())
-      if (event.kind == Kind::kPerform && event.id == id)
-        values.push_back(*members[member].instance->NormalizedToPlain(id, event.value));
-    return values;
-  }
-
-  static ParamID ParamOf(double Shared::*setting)
-  {
-    return setting == &Shared::range ? kRange : setting == &Shared::ride ? kRide : kTarget;
-  }
-
-  double runSeconds = 0.0;
-  std::vector<std::vector<std::pair<double, Shared>>> history;
-};
+using namespace groupedits;
 
 // Sequences of edits 200 and 500 ms apart, where the last goes back to a value the group had: from one
 // member, or from three; on the host's own control, with and without a host that sends the edits it is

@@ -29,9 +29,15 @@ struct HostMember
   {
     instance->InputChanges().Add(id, 0, *instance->PlainToNormalized(id, plain));
   }
+  // The value the plug-in's parameter holds.
   double Plain(Steinberg::Vst::ParamID id) const
   {
     return *instance->NormalizedToPlain(id, *instance->ParamNormalized(id));
+  }
+  // The value the host shows, read as its user-interface thread reads it.
+  double Shown(Steinberg::Vst::ParamID id) const
+  {
+    return *instance->NormalizedToPlain(id, *instance->Shown(id));
   }
 
   // Audio thread: one 64-bit mono block of the run from `start`.

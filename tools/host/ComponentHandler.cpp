@@ -33,13 +33,79 @@ tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue valueNor
   CheckCallingThread("ComponentHandler::performEdit");
   Record({Kind::kPerform, id, valueNormalized, 0});
   QueueForProcessor(id, valueNormalized);
+  const std::lock_guard lock(mutex);
+  if (ardour) SetCopy(id, valueNormalized);
   return kResultOk;
 }
 
 void ComponentHandler::QueueForProcessor(ParamID id, ParamValue valueNormalized)
 {
   const std::lock_guard lock(mutex);
-  if (echo) echoes.push_back({id, valueNormalized, echoLateCalls});
+  if (!echo) return;
+  if (ardour)
+    for (Echo& queued : echoes)
+      if (queued.id == id)
+      {
+        queued.value = valueNormalized;
+        return;
+      }
+  echoes.push_back({id, valueNormalized, echoLateCalls});
+}
+
+void ComponentHandler::ActAsArdour()
+{
+  EchoEdits(true);
+  const std::lock_guard lock(mutex);
+  ardour = true;
+}
+
+bool ComponentHandler::ActsAsArdour() const
+{
+  const std::lock_guard lock(mutex);
+  return ardour;
+}
+
+void ComponentHandler::ControlChanged(ParamID id, ParamValue valueNormalized)
+{
+  QueueForProcessor(id, valueNormalized);
+  const std::lock_guard lock(mutex);
+  SetCopy(id, valueNormalized);
+}
+
+void ComponentHandler::SetCopy(ParamID id, ParamValue value)
+{
+  if (id < copies.size()) copies[id] = HeldCopy{value, true};
+}
+
+void ComponentHandler::TakeOutputChanges(ParameterChanges& changes)
+{
+  const std::lock_guard lock(mutex);
+  if (!ardour) return;
+  for (int32 q = 0; q < changes.getParameterCount(); ++q)
+  {
+    IParamValueQueue* queue = changes.getParameterData(q);
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    if (queue && queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
+      SetCopy(queue->getParameterId(), value);
+  }
+}
+
+std::optional<ParamValue> ComponentHandler::CopyOf(ParamID id) const
+{
+  const std::lock_guard lock(mutex);
+  if (id >= copies.size() || !copies[id]) return std::nullopt;
+  return copies[id]->value;
+}
+
+std::optional<ParamValue> ComponentHandler::ReadCopy(ParamID id, bool& marked)
+{
+  const std::lock_guard lock(mutex);
+  marked = false;
+  if (id >= copies.size() || !copies[id]) return std::nullopt;
+  marked = copies[id]->marked;
+  copies[id]->marked = false;
+  return copies[id]->value;
 }
 
 void ComponentHandler::EchoEdits(bool on, int lateCalls)
@@ -73,6 +139,9 @@ tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags)
 {
   CheckCallingThread("ComponentHandler::restartComponent");
   Record({Kind::kRestart, 0, 0.0, flags});
+  const std::lock_guard lock(mutex);
+  // The host reads every value again.
+  if (flags & kParamValuesChanged) copies = {};
   return kResultOk;
 }
 

@@ -286,6 +286,7 @@ tresult Instance::ProcessBlock(Sample* const* inputs, int inputChannels, Sample*
     data.processContext = &processContext;
   }
   const tresult r = processor->process(data);
+  handler->TakeOutputChanges(*outputChanges);
   outputSilenceFlags = out.silenceFlags;
   inputChanges->Clear();
   if (frames > 0)
@@ -383,8 +384,24 @@ tresult Instance::SetParamNormalized(ParamID id, double normalized)
 {
   const HostCall call;
   if (!controller) return kNoInterface;
+  if (handler->ActsAsArdour())
+  {
+    handler->ControlChanged(id, normalized);
+    return kResultOk;
+  }
   handler->QueueForProcessor(id, normalized);
   return controller->setParamNormalized(id, normalized);
+}
+
+std::optional<double> Instance::Shown(ParamID id)
+{
+  const HostCall call;
+  if (!controller) return std::nullopt;
+  bool marked = false;
+  const std::optional<ParamValue> copy = handler->ReadCopy(id, marked);
+  if (!copy) return controller->getParamNormalized(id);
+  if (marked) controller->setParamNormalized(id, *copy);
+  return *copy;
 }
 
 tresult Instance::SetChannelContext(const ChannelInfo& channel)

@@ -127,7 +127,12 @@ public:
   std::optional<double> ParamNormalized(Steinberg::Vst::ParamID id) const;
   std::optional<double> PlainToNormalized(Steinberg::Vst::ParamID id, double plain) const;
   std::optional<double> NormalizedToPlain(Steinberg::Vst::ParamID id, double normalized) const;
+  // The host's own control of a parameter: through setParamNormalized (the value also goes to the
+  // processor when the handler echoes), or, acting as Ardour, to the processor's next call alone.
   Steinberg::tresult SetParamNormalized(Steinberg::Vst::ParamID id, double normalized);
+  // What the host shows of a parameter, read on its user-interface thread: the controller's value, or,
+  // acting as Ardour, the host's copy, handed to the controller first when it changed since last read.
+  std::optional<double> Shown(Steinberg::Vst::ParamID id);
 
   // kNoInterface when the plug-in has no IInfoListener.
   Steinberg::tresult SetChannelContext(const ChannelInfo& channel);
