@@ -166,12 +166,13 @@ void KestrovanMixer::ApplyGroupSettings()
     IParam* param = GetParam(paramIdx);
     const int index = LinkedSettings::IndexOf(paramIdx);
     const double value = param->Constrain(agreed->values[static_cast<size_t>(index)]);
-    if (LinkedSettings::Same(param->Value(), value) ||
-        !mLinkedSettings.TakeOver(index, static_cast<float>(value)))
-      continue;
     // Set here, not through OnParamChange: taking the group's value over is no change of this member's.
-    param->SetNormalized(std::clamp(param->ToNormalized(value), 0.0, 1.0));
-    const double normalized = param->GetNormalized();
+    // Only over the value read: a host's change landing meanwhile on the audio thread stays, and counts.
+    const double shown = param->Value();
+    if (LinkedSettings::Same(shown, value) || !mLinkedSettings.TakeOver(index, static_cast<float>(value), shown) ||
+        !param->SetIf(shown, value))
+      continue;
+    const double normalized = std::clamp(param->ToNormalized(value), 0.0, 1.0);
     BeginInformHostOfParamChange(paramIdx);
     InformHostOfParamChange(paramIdx, normalized);
     EndInformHostOfParamChange(paramIdx);

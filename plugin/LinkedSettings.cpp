@@ -207,8 +207,9 @@ std::optional<LinkedSettings::Settings> LinkedSettings::StandingAgreement() cons
   return seen.agreed;
 }
 
-bool LinkedSettings::TakeOver(int index, float value) noexcept
+bool LinkedSettings::TakeOver(int index, float value, double shown) noexcept
 {
+  if (!Same(shown, mHeld[At(index)].load(std::memory_order_acquire))) return false;
   if (const std::optional<float> owed = mOwed[At(index)].Newest(AudioMs()); owed && Same(*owed, value))
     return false;
   // Before the host hears of it: a value sent back may come at once, on another thread.

@@ -128,10 +128,11 @@ public:
   // User-interface thread: the member's parameters follow the standing agreement `agreed`; its revision
   // becomes the member's own, unless that is newer.
   void Follow(const Settings& agreed) noexcept { RaiseAtLeast(mSettingsRevision, agreed.revision); }
-  // User-interface thread: the member's parameter of the setting at `index` is about to take `value` from
-  // the group and tell the host. False when the host has it already: it is the last value told through an
-  // edit, still owed in a process call.
-  bool TakeOver(int index, float value) noexcept;
+  // User-interface thread: the member's parameter of the setting at `index`, which shows `shown`, is about
+  // to take `value` from the group and tell the host. False when the host has it already (it is the last
+  // value told through an edit, still owed in a process call), or when the parameter shows a value not yet
+  // received here: a host's change is landing on the audio thread, and it decides.
+  bool TakeOver(int index, float value, double shown) noexcept;
   // User-interface thread, every idle tick: values owed by a host for too long by the wall clock lapse,
   // as they do by the audio clock, which stops with the audio.
   void LapseOwedValues() noexcept;

@@ -62,6 +62,12 @@ public:
   // Stores the constrained value; returns the previous one (atomic exchange).
   double Set(double value) { return mValue.exchange(Constrain(value), std::memory_order_relaxed); }
   void SetNormalized(double normalized) { Set(FromNormalized(normalized)); }
+  // Stores the constrained value only while the parameter still holds `expected` (an atomic compare and
+  // exchange): false when another thread set it since.
+  bool SetIf(double expected, double value)
+  {
+    return mValue.compare_exchange_strong(expected, Constrain(value), std::memory_order_relaxed);
+  }
   void SetToDefault() { Set(mDefault); }
 
   const char* GetName() const { return mName.c_str(); }

@@ -4,11 +4,13 @@
 // applies, which is what the group agreed.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/host/GroupEditsFixture.h"
@@ -343,6 +345,67 @@ TEST_F(GroupEditsTest, AMemberMovedIntoAnotherGroupTakesThatGroupsSettings)
           }
           ExpectNoneWentBack(&Shared::range);
         }
+}
+
+// A state that moves a member into another group and carries Range follows the move: into a group that
+// has other members the member takes that group's Range, as they keep theirs; into a group of its own it
+// keeps the state's.
+TEST_F(GroupEditsTest, AStateThatMovesAMemberIntoAnotherGroupFollowsTheMove)
+{
+  for (const int into : {0, 2})
+  {
+    SCOPED_TRACE(into == 0 ? "into group A" : "into an empty group C");
+    std::vector<uint8_t> state;
+    {
+      testsupport::HostMember writer;
+      writer.instance = NewInstance();
+      writer.Set(kGroup, into);
+      writer.Set(kRange, 25.0);
+      ASSERT_EQ(writer.instance->GetState(state), Steinberg::kResultOk);
+    }
+    members.clear();
+    // Group B: the mover and one more; group A: two quiet members and a talker, added last.
+    AddMembers(1, {}, 1);
+    AddMembers(2, {}, 0);
+    AddMembers(1, {}, 1);
+    AddMembers(1, {}, 0);
+    constexpr size_t kMover = 0, kOtherB = 3;
+    Prepare(2.0);
+    RunScheduled({{0.3, [&] { members[1].Set(kRange, 8.0); }},
+                  {0.3, [&] { members[kOtherB].Set(kRange, 20.0); }},
+                  {0.8, [&] { ASSERT_EQ(members[kMover].instance->SetState(state), Steinberg::kResultOk); }}});
+    for (size_t m = 0; m < members.size(); ++m)
+    {
+      const double expected = m == kOtherB ? 20.0 : m == kMover && into != 0 ? 25.0 : 8.0;
+      EXPECT_TRUE(Same(members[m].Plain(kRange), expected))
+          << "member " << m << " shows Range " << members[m].Plain(kRange) << ", not " << expected;
+    }
+  }
+}
+
+// A host that never sends back what it is told, and audio stopped for longer than two seconds while the
+// host's idle time goes on: what the member told its host has lapsed, so that an automation point at
+// one of those values after playback resumes is the user's edit.
+TEST_F(GroupEditsTest, ValuesAHostOwesLapseByTheWallClockWhileNoAudioRuns)
+{
+  AddMembers(3);
+  Prepare(3.0);
+  const int pausedAfter = BlockAt(1.0), resumed = BlockAt(1.2);
+  RunScheduled({{0.4, [&] { members[1].Set(kRange, 15.0); }},
+                {0.7, [&] { members[2].Set(kRange, 20.0); }},
+                {EndOfBlock(pausedAfter),
+                 [&]
+                 {
+                   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+                   host->Idle(1);
+                 }},
+                {1.4, [&] { members[0].Automate(kRange, 15.0); }}},
+               [&](int, int b) -> std::optional<kmhost::ProcessOptions>
+               {
+                 if (b > pausedAfter && b < resumed) return std::nullopt;
+                 return kmhost::ProcessOptions{};
+               });
+  AtRest({15.0, 0.0, -20.0});
 }
 
 // A member that its host bypasses while calling it as before follows the group, and its own edits reach

@@ -24,6 +24,7 @@ struct Step
   enum Kind
   {
     kTakeOver,     // the idle tick would send `value` to the host; `change` says whether it may
+    kLanding,      // the host's `value` lands in the parameter, not yet received
     kToldByEdit,   // the host is told `value` through an edit (and owes it back)
     kToldByOutput, // the host is told `value` through a process call's output changes
     kInCall,       // `value` comes in a process call; `change` says whether it is the user's
@@ -87,7 +88,12 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
         {S::kHostsControl, 3},
         {S::kInCall, 8, true}}},
       {"the host's control at a value the host or the parameter has is no change",
-       {{S::kHostsControl, 10}, {S::kInCall, 10}, {S::kToldByOutput, 12}, {S::kHostsControl, 12}}},
+       {{S::kHostsControl, 10},
+        {S::kInCall, 10},
+        {S::kTakeOver, 12, true},
+        {S::kToldByOutput, 12},
+        {S::kHostsControl, 12},
+        {S::kInCall, 12}}},
       {"a value told through an edit is sent again only once the host sent it back",
        {{S::kTakeOver, 15, true},
         {S::kToldByEdit, 15},
@@ -96,6 +102,8 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
         {S::kTakeOver, 15, true}}},
       {"a value told through output changes may be sent again at once",
        {{S::kTakeOver, 15, true}, {S::kToldByOutput, 15}, {S::kTakeOver, 15, true}}},
+      {"a host's value landing in the parameter holds a take-over back; then it counts",
+       {{S::kLanding, 15}, {S::kTakeOver, 20, false}, {S::kInCall, 15, true}, {S::kTakeOver, 20, true}}},
       {"a value told through an edit is sent again once it lapsed",
        {{S::kToldByEdit, 15}, {S::kAudioSeconds, 2.1}, {S::kTakeOver, 15, true}}},
   };
@@ -103,6 +111,7 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
   {
     SCOPED_TRACE(c.what);
     LinkedSettings linked;
+    double shown = LinkedSettings::kDefaults[0]; // what the parameter shows
     for (size_t i = 0; i < c.steps.size(); ++i)
     {
       SCOPED_TRACE(testing::Message() << "step " << i);
@@ -111,7 +120,11 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
       switch (step.kind)
       {
       case S::kTakeOver:
-        EXPECT_EQ(linked.TakeOver(0, value), step.change);
+        EXPECT_EQ(linked.TakeOver(0, value, shown), step.change);
+        if (step.change) shown = value;
+        break;
+      case S::kLanding:
+        shown = value;
         break;
       case S::kToldByEdit:
       case S::kToldByOutput:
@@ -126,6 +139,7 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
                                                    : LinkedSettings::Source::kHostControl);
         EXPECT_EQ(outcome.raised.has_value(), step.change);
         EXPECT_EQ(outcome.keep, step.keep);
+        shown = outcome.keep.value_or(value);
         break;
       }
       case S::kAudioSeconds:
