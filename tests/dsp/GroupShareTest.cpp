@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 using namespace kestrovanmixer::dsp;
@@ -145,6 +147,67 @@ TEST(GroupShare, NewestRevisionWinsAndEqualRevisionsGoToTheLowerSlot)
 
   members[0].range = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(ShareOf(members, 2).range, 20.0f) << "a non-finite setting is not taken over";
+}
+
+// A member that moves into a group takes what the group's other members agree on, its own slot left
+// out, wherever that slot lies among theirs. Members that never changed a setting all stand at revision
+// 0: the first of them found decides, and the mover's slot takes no part in that tie, or a mover below
+// them would find no agreement, keep its own settings, and turn the whole group to them.
+TEST(GroupShare, AMemberMovingIntoAGroupTakesTheOthersSettingsWhereverItsSlotLies)
+{
+  struct Case
+  {
+    const char* what;
+    int ownSlot;
+    std::vector<int> others; // the group's other members, at the defaults and revision 0
+    int editedSlot;          // one of them that changed Range to 15, at revision 5; or -1
+    std::optional<SettingsAgreement> expected;
+  };
+  const SettingsAgreement untouched{0, 10.0f, 0.0f, -20.0f}, edited{5, 15.0f, 0.0f, -20.0f};
+  const Case cases[] = {
+      {"the others in higher slots", 0, {1, 2, 3}, -1, untouched},
+      {"the others in lower slots", 3, {0, 1, 2}, -1, untouched},
+      {"the others on both sides", 1, {0, 2, 3}, -1, untouched},
+      {"one of them changed Range", 0, {1, 2, 3}, 2, edited},
+      {"no others", 0, {}, -1, std::nullopt},
+  };
+  // A member of another group with the newest revision of all: never part of the agreement.
+  constexpr int kElsewhereSlot = 4;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const auto table = std::make_unique<GroupTable>();
+    for (int slot = 0; slot <= kElsewhereSlot; ++slot)
+      ASSERT_EQ(table->ClaimSlot(), slot);
+    const auto publish = [&](int slot, int32_t group, const SettingsAgreement& settings)
+    {
+      MemberState m = Scoring(20);
+      m.group = group;
+      m.settingsRevision = settings.revision;
+      m.range = settings.range;
+      m.ride = settings.ride;
+      m.target = settings.target;
+      PrepareForReaders(m);
+      table->slots[static_cast<size_t>(slot)].WriteAudioBlock(m);
+    };
+    // The mover's own slot, already in the group, with settings it changed before it moved: newer than
+    // the group's, and left out all the same.
+    publish(c.ownSlot, 0, {3, 20.0f, 4.0f, -30.0f});
+    for (const int slot : c.others)
+      publish(slot, 0, slot == c.editedSlot ? edited : untouched);
+    publish(kElsewhereSlot, 1, {9, 25.0f, 6.0f, -10.0f});
+
+    GroupView view;
+    view.Attach(*table, 0.001, kLivenessWindowSeconds);
+    const MemberState joining; // of group 0, the one it moved into
+    const std::optional<SettingsAgreement> found = OthersAgreedSettings(view, c.ownSlot, joining);
+    EXPECT_EQ(found.has_value(), c.expected.has_value());
+    if (!found || !c.expected) continue;
+    EXPECT_EQ(found->revision, c.expected->revision);
+    EXPECT_EQ(found->range, c.expected->range);
+    EXPECT_EQ(found->ride, c.expected->ride);
+    EXPECT_EQ(found->target, c.expected->target);
+  }
 }
 
 TEST(GroupShare, GroupsAndProjectsAreSeparate)
