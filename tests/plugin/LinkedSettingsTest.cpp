@@ -151,4 +151,46 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
   }
 }
 
+// A member that moves into another group takes that group's settings when it has other members, and
+// drops the change it had not published yet; in an empty group it keeps its own. A project that becomes
+// known (under REAPER without a run loop, only when the editor opens) is no move: the revisions decide.
+TEST(LinkedSettings, AMoveTakesTheGroupsSettingsAProjectBecomingKnownIsNone)
+{
+  using Settings = LinkedSettings::Settings;
+  struct Case
+  {
+    const char* what;
+    int32_t group;
+    uint64_t project;
+    bool othersThere;
+    float range; // the Range the member publishes after the change
+  };
+  constexpr uint64_t kProject = 0x7f00;
+  const Case cases[] = {
+      {"into another group with members", 1, 0, true, 10.f},
+      {"into an empty group", 1, 0, false, 20.f},
+      {"its project becomes known", 0, kProject, true, 20.f},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    // The others have agreed on Range 10 at revision 1.
+    const Settings others{1, {10.f, 0.f, -20.f}};
+    int32_t group = 0;
+    uint64_t project = 0;
+    const auto read = [&](const Settings* own) -> std::optional<Settings>
+    {
+      const bool there = c.othersThere && (group != 0 || project != 0);
+      if (!own) return there ? std::optional<Settings>(others) : std::nullopt;
+      return there && others.revision > own->revision ? others : *own;
+    };
+    LinkedSettings linked;
+    linked.Publish(linked.Prepare(group, project, read));
+    linked.Receive(kParamRange, 20.0, LinkedSettings::Source::kMember);
+    group = c.group;
+    project = c.project;
+    EXPECT_EQ(linked.Prepare(group, project, read).values[0], c.range);
+  }
+}
+
 } // namespace
