@@ -1,10 +1,10 @@
 // The plug-in calls the host on the host's own threads only, wherever the host offers its run loop:
-// in the host context, through the component handler, or nowhere (where the plug-in ticks on a timer
-// thread of its own), with the editor open or closed, under REAPER or not. The call that matters
-// most is a member's take-over of the settings its group agreed on, which the idle tick makes as host
-// edits: without any run loop the member still follows at once, and the host hears of it through the
-// output changes of its next process call. The test host records every call from a thread of the
-// plug-in's own, and every test here fails on one (BundleFixture.h).
+// in the host context, in the factory's host context alone, through the component handler, or nowhere
+// (where the plug-in ticks on a timer thread of its own), with the editor open or closed, under REAPER
+// or not. The call that matters most is a member's take-over of the settings its group agreed on,
+// which the idle tick makes as host edits: without any run loop the member still follows at once, and
+// the host hears of it through the output changes of its next process call. The test host records
+// every call from a thread of the plug-in's own, and every test here fails on one (BundleFixture.h).
 
 #include <chrono>
 #include <cmath>
@@ -31,6 +31,11 @@ class HostThreadsTest : public X11HostTest<GroupBundleTest>
 {
 protected:
   static constexpr double kRunSeconds = 0.5;
+  static constexpr std::pair<RunLoopOffer, const char*> kOffers[] = {
+      {RunLoopOffer::kHostContext, "in the host context"},
+      {RunLoopOffer::kFactoryContext, "in the factory's context"},
+      {RunLoopOffer::kComponentHandler, "by the handler"},
+      {RunLoopOffer::kNowhere, "nowhere"}};
 
   // A host of its own for each case, offering its run loop `where`.
   void LoadHost(RunLoopOffer where)
@@ -151,10 +156,7 @@ protected:
 // of the next process call. Its parameter and its state follow at once either way.
 TEST_F(HostThreadsTest, AGroupsTakeOverCallsTheHostOnItsOwnThreadsOnly)
 {
-  const std::pair<RunLoopOffer, const char*> offers[] = {{RunLoopOffer::kHostContext, "in the host context"},
-                                                         {RunLoopOffer::kComponentHandler, "by the handler"},
-                                                         {RunLoopOffer::kNowhere, "nowhere"}};
-  for (const auto& [offer, where] : offers)
+  for (const auto& [offer, where] : kOffers)
     for (const bool editorOpen : {false, true})
       for (const bool underReaper : {false, true})
       {

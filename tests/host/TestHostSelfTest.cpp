@@ -179,8 +179,8 @@ TEST(HostContext, PlainHostAnswersNoReaper)
 TEST(HostContext, OffersTheRunLoopOnlyWhenGivenAndWhereAsked)
 {
   for (const bool withLoop : {false, true})
-    for (const RunLoopOffer where :
-         {RunLoopOffer::kHostContext, RunLoopOffer::kComponentHandler, RunLoopOffer::kNowhere})
+    for (const RunLoopOffer where : {RunLoopOffer::kHostContext, RunLoopOffer::kFactoryContext,
+                                     RunLoopOffer::kComponentHandler, RunLoopOffer::kNowhere})
     {
       IPtr<RunLoop> loop = withLoop ? MakeHostObject<RunLoop>() : IPtr<RunLoop>();
       auto context = MakeHostObject<HostContext>("km-host", loop, nullptr, nullptr, where);
