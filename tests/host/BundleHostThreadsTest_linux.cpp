@@ -105,16 +105,16 @@ protected:
   }
 
   // Lets time pass until the follower's Range is `range` dB, or five seconds: the host's run loop turns
-  // every 20 ms, through the open editor's view or as the host's idle time; the plug-in's own timer
-  // thread ticks by itself.
-  bool FollowerReaches(double range, kmhost::EditorView* view)
+  // every 20 ms, through the open editor's view or as the host's idle time (unless the host idles
+  // not); the plug-in's own timer thread ticks by itself.
+  bool FollowerReaches(double range, kmhost::EditorView* view, bool hostIdles = true)
   {
     for (int turn = 0; turn < 250; ++turn)
     {
       if (std::fabs(Follower().Plain(kRange) - range) < 0.01) return true;
       if (view)
         view->Pump();
-      else
+      else if (hostIdles)
         host->Idle(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -220,6 +220,32 @@ TEST_F(HostThreadsTest, ATakeOverNotYetReportedReachesTheHandlerOrGivesWayToTheH
   Process(Follower(), 1);
   EXPECT_TRUE(rangeReported.empty());
   EXPECT_DOUBLE_EQ(*Follower().instance->ParamNormalized(kRange), hostsRange);
+}
+
+// Closing the editor takes the idle tick off its frame's run loop, back to where it ran before the
+// editor opened: the run loop the host offers elsewhere, or the plug-in's own timer thread, which then
+// carries the group's take-over while the host's loop stands still.
+TEST_F(HostThreadsTest, ClosingTheEditorPutsTheIdleTickBackWhereItRanBefore)
+{
+  for (const auto& [offer, where] : kOffers)
+  {
+    SCOPED_TRACE(testing::Message() << "run loop offered " << where);
+    LoadHost(offer);
+    AddLeaderAndFollower({}, {});
+    const int timersBefore = host->Loop()->TimerCount();
+    EXPECT_EQ(timersBefore, offer == RunLoopOffer::kNowhere ? 0 : 2) << "one idle tick per member";
+    std::unique_ptr<kmhost::EditorView> view = OpenEditor(*Follower().instance);
+    ASSERT_TRUE(view);
+    view->Pump();
+    CloseEditor(view);
+    EXPECT_EQ(host->Loop()->TimerCount(), timersBefore);
+
+    Process(Leader(), 20);
+    Process(Follower(), 20);
+    LeaderChangesRange(20.0);
+    EXPECT_TRUE(FollowerReaches(20.0, nullptr, offer != RunLoopOffer::kNowhere));
+    members.clear();
+  }
 }
 
 } // namespace
