@@ -214,6 +214,32 @@ TEST(CallingThread, CallsOutsideTheHostsCallsAreRecordedOnce)
   EXPECT_TRUE(TakeCallsFromPluginThreads().empty());
 }
 
+// The component handler serves the user-interface thread alone: called inside a process call, on the
+// audio thread, it records the call, while the host context may be asked there. Outside the process
+// call the same thread may call the handler again.
+TEST(CallingThread, HandlerCallsInsideAProcessCallAreRecorded)
+{
+  TakeCallsFromPluginThreads();
+  auto handler = MakeHostObject<ComponentHandler>();
+  auto context = MakeHostObject<HostContext>("km-host", nullptr, nullptr);
+  {
+    const ProcessCall audio;
+    Vst::String128 name{};
+    context->getName(name);
+    handler->performEdit(1, 0.5);
+    handler->restartComponent(Vst::kParamValuesChanged);
+  }
+  {
+    const HostCall userInterface;
+    handler->beginEdit(1);
+  }
+  const std::vector<std::string> calls = TakeCallsFromPluginThreads();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].rfind("ComponentHandler::performEdit inside process on thread ", 0), 0u) << calls[0];
+  EXPECT_EQ(calls[1].rfind("ComponentHandler::restartComponent inside process on thread ", 0), 0u)
+      << calls[1];
+}
+
 TEST(HostContext, CreatesMessagesAndAttributeLists)
 {
   auto context = MakeHostObject<HostContext>("km-host", nullptr, nullptr);
