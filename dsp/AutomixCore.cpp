@@ -308,9 +308,10 @@ void AutomixCore::ApplyHeldGain(const double* const* in, double* const* out, int
 
 void AutomixCore::FollowGroup(int nFrames, GroupView& view) noexcept
 {
-  int periods = 0;
-  for (sampleCounter += std::max(0, nFrames); sampleCounter >= periodSamples; sampleCounter -= periodSamples)
-    ++periods;
+  // In 64 bits: a partly counted period plus the longest block an int can give does not fit in 32.
+  const int64_t counted = int64_t{sampleCounter} + std::max(0, nFrames);
+  const int64_t periods = counted / periodSamples;
+  sampleCounter = static_cast<int32_t>(counted % periodSamples);
   blockTicked = periods > 0;
   if (!blockTicked) return;
   // The periods go by all the same: the tick counts them, and the others see this member go on.

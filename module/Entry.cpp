@@ -82,14 +82,14 @@ bool ExitDll()
 
 KM_EXPORT IPluginFactory* PLUGIN_API GetPluginFactory()
 {
-  if (iplug::gPluginFactory)
+  if (iplug::CPluginFactory* current = iplug::gPluginFactory.load())
   {
-    iplug::gPluginFactory->addRef();
-    return iplug::gPluginFactory;
+    current->addRef();
+    return current;
   }
   auto* factory = new (std::nothrow) iplug::CPluginFactory(FactoryInfo());
   if (!factory) return nullptr;
-  iplug::gPluginFactory = factory;
+  iplug::gPluginFactory.store(factory);
   factory->registerClass(&ClassInfo(), createInstance);
   return factory;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/vst3/PlugView.h"
+#include "framework/vst3/PluginFactory.h"
 #include "framework/vst3/Utf16.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -151,6 +152,11 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
       mContextRunLoop = OfferedRunLoop(context);
 #endif
     }
+#if defined(__linux__)
+    // Taken now and held: the host may release the factory, and with it that context, while this
+    // instance lives.
+    mFactoryRunLoop = OfferedRunLoop(CPluginFactory::CurrentHostContext());
+#endif
     try
     {
       StartIdleTimer();
@@ -177,6 +183,7 @@ tresult PLUGIN_API IPlugVST3::terminate()
     mInitializeCount = 0;
 #if defined(__linux__)
     mContextRunLoop = nullptr;
+    mFactoryRunLoop = nullptr;
     mHandlerRunLoop = nullptr;
 #endif
     if (mComponentHandler)
@@ -227,6 +234,7 @@ void IPlugVST3::PlaceIdleTick()
 {
   if (mInitializeCount == 0) return;
   Linux::IRunLoop* wanted = mContextRunLoop   ? mContextRunLoop.get()
+                            : mFactoryRunLoop ? mFactoryRunLoop.get()
                             : mHandlerRunLoop ? mHandlerRunLoop.get()
                                               : mEditorRunLoop.get();
   if (wanted != mTickRunLoop.get())

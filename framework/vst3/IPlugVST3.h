@@ -151,7 +151,7 @@ public:
   };
   HostChannelInfo GetChannelContext() const;
 
-  // The host context given to initialize (or to the factory), null before. User-interface thread.
+  // The host context given to initialize, null before. User-interface thread.
   Steinberg::FUnknown* GetHostContext() const { return mHostContext; }
 
   // Serialises the user-interface entry points with the idle timer when that timer runs on a thread
@@ -185,8 +185,9 @@ private:
   void StartIdleTimer();
   void IdleTick() noexcept;
 #if defined(__linux__)
-  // Puts the idle tick on the first run loop the host offers: the host context's, the component
-  // handler's, the open editor's plug frame's. While none does, the own timer thread carries it.
+  // Puts the idle tick on the first run loop the host offers: the host context's given to initialize,
+  // the one given to the factory, the component handler's, the open editor's plug frame's. While none
+  // does, the own timer thread carries it.
   // Called where one of them comes or goes, on the host's user-interface thread, under the mutex.
   void PlaceIdleTick();
   void LeaveRunLoop();
@@ -220,10 +221,11 @@ private:
   Steinberg::FUnknown* mHostContext = nullptr;
   Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
 #if defined(__linux__)
-  // The run loops the host offers (through the context, the component handler, the open editor's
-  // frame), the one that carries the idle tick with the tick's handler there, and the own timer
-  // thread, started the first time none carries it.
+  // The run loops the host offers (through the context, the factory's context, the component handler,
+  // the open editor's frame), the one that carries the idle tick with the tick's handler there, and
+  // the own timer thread, started the first time none carries it.
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mContextRunLoop;
+  Steinberg::IPtr<Steinberg::Linux::IRunLoop> mFactoryRunLoop;
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mHandlerRunLoop;
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mEditorRunLoop;
   Steinberg::IPtr<Steinberg::Linux::IRunLoop> mTickRunLoop;

@@ -1,6 +1,8 @@
 #include "framework/vst3/PluginFactory.h"
 
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "framework/vst3/Utf16.h"
 
@@ -9,14 +11,32 @@ using namespace Steinberg;
 namespace iplug
 {
 
-IPluginFactory* gPluginFactory = nullptr;
+std::atomic<CPluginFactory*> gPluginFactory{nullptr};
+
+namespace
+{
+// Guards every factory's host context and the current factory's end, so that an instance reading the
+// context never meets a factory being destroyed.
+std::mutex& HostContextMutex()
+{
+  static std::mutex mutex;
+  return mutex;
+}
+} // namespace
 
 CPluginFactory::CPluginFactory(const PFactoryInfo& info) : mFactoryInfo(info) {}
 
 CPluginFactory::~CPluginFactory()
 {
-  if (gPluginFactory == this) gPluginFactory = nullptr;
-  if (mHostContext) mHostContext->release();
+  FUnknown* context = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(HostContextMutex());
+    CPluginFactory* self = this;
+    gPluginFactory.compare_exchange_strong(self, nullptr);
+    context = std::exchange(mHostContext, nullptr);
+  }
+  // Outside the lock: the host's release may do anything.
+  if (context) context->release();
 }
 
 bool CPluginFactory::registerClass(const PClassInfo2* info, CreateFunc createFunc, void* context)
@@ -144,9 +164,20 @@ tresult PLUGIN_API CPluginFactory::createInstance(FIDString cid, FIDString inter
 tresult PLUGIN_API CPluginFactory::setHostContext(FUnknown* context)
 {
   if (context) context->addRef();
-  if (mHostContext) mHostContext->release();
-  mHostContext = context;
+  FUnknown* previous = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(HostContextMutex());
+    previous = std::exchange(mHostContext, context);
+  }
+  if (previous) previous->release();
   return kResultOk;
+}
+
+IPtr<FUnknown> CPluginFactory::CurrentHostContext()
+{
+  const std::lock_guard<std::mutex> lock(HostContextMutex());
+  const CPluginFactory* factory = gPluginFactory.load();
+  return IPtr<FUnknown>(factory ? factory->mHostContext : nullptr);
 }
 
 } // namespace iplug

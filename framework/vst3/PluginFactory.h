@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/base/smartpointer.h"
 
 namespace iplug
 {
@@ -35,8 +36,10 @@ public:
                                                     Steinberg::PClassInfoW* info) override;
   Steinberg::tresult PLUGIN_API setHostContext(Steinberg::FUnknown* context) override;
 
-  // The host context given through setHostContext, or null.
-  Steinberg::FUnknown* getHostContext() const { return mHostContext; }
+  // The host context the host gave the module's current factory, held for the caller; null when there
+  // is no factory or the host gave it none. Any thread: the host may release the factory, or give it
+  // another context, while an instance asks.
+  static Steinberg::IPtr<Steinberg::FUnknown> CurrentHostContext();
 
 private:
   struct ClassEntry
@@ -49,10 +52,11 @@ private:
   std::atomic<Steinberg::uint32> mRefCount{1};
   Steinberg::PFactoryInfo mFactoryInfo;
   std::vector<ClassEntry> mClasses;
+  // Under the lock that CurrentHostContext takes.
   Steinberg::FUnknown* mHostContext = nullptr;
 };
 
 // The module's current factory, null when there is none.
-extern Steinberg::IPluginFactory* gPluginFactory;
+extern std::atomic<CPluginFactory*> gPluginFactory;
 
 } // namespace iplug

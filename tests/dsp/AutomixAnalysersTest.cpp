@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -148,6 +149,40 @@ TEST(AutomixProcess, TicksFallOnTheSameSampleCountWhateverTheBlockSize)
   EXPECT_EQ(m.core->tickCount - ticks, 2u);
   m.Run(1, -40);
   EXPECT_EQ(m.core->tickCount - ticks, 3u);
+}
+
+// Under the host's bypass a block of any length a host may pass counts its control periods as
+// processing does: a partly counted period carries over, and one block of the longest length still
+// counts every period in it.
+TEST(AutomixProcess, ABypassedBlockOfAnyLengthCountsItsPeriods)
+{
+  struct Case
+  {
+    int counted, frames;
+    uint64_t periods;
+    int32_t left;
+  };
+  const Case cases[] = {
+      {0, 47, 0, 47},
+      {47, 1, 1, 0},
+      {0, 100, 2, 4},
+      {4, -5, 0, 4},
+      {0, INT_MAX, 44739242, 31},
+      {47, INT_MAX, 44739243, 30},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << c.counted << " counted, " << c.frames << " frames");
+    GroupTable table;
+    Member m(table, 48000);
+    ASSERT_EQ(m.core->periodSamples, 48);
+    m.core->sampleCounter = c.counted;
+    const uint64_t ticks = m.core->tickCount;
+    m.core->FollowGroup(c.frames, m.view);
+    EXPECT_EQ(m.core->tickCount - ticks, c.periods);
+    EXPECT_EQ(m.core->sampleCounter, c.left);
+    EXPECT_EQ(m.core->blockTicked, c.periods > 0);
+  }
 }
 
 TEST(AutomixProcess, ResultsDoNotDependOnTheHostBlockSize)

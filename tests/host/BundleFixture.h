@@ -1,6 +1,7 @@
 #pragma once
 // The built bundle loaded into the test host, with helpers for making instances. Every test fails
-// when the plug-in called the host from a thread of its own.
+// when the plug-in called the host from a thread of its own, or its component handler inside a process
+// call.
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 // One member's chain inside a running group: its "Bypass" parameter glides the automatic gain to
-// unity, prefetch blocks get the held gain, and a NaN in its input trips the output guard.
+// unity, prefetch blocks get the held gain, a NaN in its input trips the output guard, and the host's
+// bypass passes blocks of any length through.
 
 #include <cmath>
 #include <limits>
 
 #include "tests/host/BundleGroupFixture.h"
+#include "tools/host/AudioBuffers.h"
 
 namespace
 {
@@ -95,6 +97,50 @@ TEST_F(GroupChainTest, ANaNInTheInputGivesTheDryBlockAndTheCoreStartsAfresh)
   for (double x : members[0].out)
     ASSERT_TRUE(std::isfinite(x));
   EXPECT_NEAR(GainDb(0, 0.5, kSeconds), 0.0, 0.2);
+}
+
+// Under the host's bypass a block ten times as long as the prepared maximum passes through as it is,
+// in single and double precision alike, and the member still counts the control periods in it: it
+// follows a change of Range that another member makes meanwhile.
+TEST_F(GroupBundleTest, AMemberBypassedByItsHostTakesBlocksLongerThanPreparedInEitherPrecision)
+{
+  constexpr int kBlocksPerLong = 10;
+  constexpr int kLong = kBlocksPerLong * kBlock;
+  constexpr int kLongBlocks = 150; // two seconds
+  for (const Vst::SymbolicSampleSizes size : {Vst::kSample32, Vst::kSample64})
+  {
+    SCOPED_TRACE(size == Vst::kSample32 ? "32 bit" : "64 bit");
+    members.clear();
+    testsupport::HostMember& leader = AddMember(0);
+    Talk(leader, kLongBlocks * kLong / kRate, 0.0, 0.0, 1);
+    testsupport::HostMember& bypassed = members.emplace_back();
+    bypassed.instance = NewInstance();
+    bypassed.Set(kGroup, 0);
+    ASSERT_EQ(bypassed.instance->Start(1, kRate, kBlock, size), kResultOk);
+    bypassed.Automate(kHostBypass, 1.0);
+    kmhost::AudioBuffers<float> in32(1, kLong), out32(1, kLong);
+    kmhost::AudioBuffers<double> in64(1, kLong), out64(1, kLong);
+    for (int i = 0; i < kLong; ++i)
+      in64.Channel(0)[i] = in32.Channel(0)[i] = static_cast<float>(0.001 * (i % 900) - 0.4);
+
+    for (int b = 0; b < kLongBlocks; ++b)
+    {
+      if (b == kLongBlocks / 2) leader.Set(kRange, 20.0);
+      for (int k = 0; k < kBlocksPerLong; ++k)
+        ASSERT_EQ(leader.Process(static_cast<size_t>(b * kBlocksPerLong + k) * kBlock, kBlock), kResultOk);
+      out32.Fill(9.f);
+      out64.Fill(9.0);
+      if (size == Vst::kSample32)
+        ASSERT_EQ(bypassed.instance->Process(in32.Channels(), 1, out32.Channels(), 1, kLong), kResultOk);
+      else
+        ASSERT_EQ(bypassed.instance->Process(in64.Channels(), 1, out64.Channels(), 1, kLong), kResultOk);
+      for (int i = 0; i < kLong; ++i)
+        ASSERT_EQ(size == Vst::kSample32 ? out32.Channel(0)[i] : out64.Channel(0)[i], in64.Channel(0)[i])
+            << "block " << b << ", frame " << i;
+      host->Idle(1);
+    }
+    EXPECT_NEAR(bypassed.Plain(kRange), 20.0, 0.01);
+  }
 }
 
 } // namespace

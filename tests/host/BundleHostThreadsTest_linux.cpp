@@ -1,10 +1,10 @@
 // The plug-in calls the host on the host's own threads only, wherever the host offers its run loop:
-// in the host context, through the component handler, or nowhere (where the plug-in ticks on a timer
-// thread of its own), with the editor open or closed, under REAPER or not. The call that matters
-// most is a member's take-over of the settings its group agreed on, which the idle tick makes as host
-// edits: without any run loop the member still follows at once, and the host hears of it through the
-// output changes of its next process call. The test host records every call from a thread of the
-// plug-in's own, and every test here fails on one (BundleFixture.h).
+// in the host context, in the factory's host context alone, through the component handler, or nowhere
+// (where the plug-in ticks on a timer thread of its own), with the editor open or closed, under REAPER
+// or not. The call that matters most is a member's take-over of the settings its group agreed on,
+// which the idle tick makes as host edits: without any run loop the member still follows at once, and
+// the host hears of it through the output changes of its next process call. The test host records
+// every call from a thread of the plug-in's own, and every test here fails on one (BundleFixture.h).
 
 #include <chrono>
 #include <cmath>
@@ -31,6 +31,11 @@ class HostThreadsTest : public X11HostTest<GroupBundleTest>
 {
 protected:
   static constexpr double kRunSeconds = 0.5;
+  static constexpr std::pair<RunLoopOffer, const char*> kOffers[] = {
+      {RunLoopOffer::kHostContext, "in the host context"},
+      {RunLoopOffer::kFactoryContext, "in the factory's context"},
+      {RunLoopOffer::kComponentHandler, "by the handler"},
+      {RunLoopOffer::kNowhere, "nowhere"}};
 
   // A host of its own for each case, offering its run loop `where`.
   void LoadHost(RunLoopOffer where)
@@ -100,16 +105,16 @@ protected:
   }
 
   // Lets time pass until the follower's Range is `range` dB, or five seconds: the host's run loop turns
-  // every 20 ms, through the open editor's view or as the host's idle time; the plug-in's own timer
-  // thread ticks by itself.
-  bool FollowerReaches(double range, kmhost::EditorView* view)
+  // every 20 ms, through the open editor's view or as the host's idle time (unless the host idles
+  // not); the plug-in's own timer thread ticks by itself.
+  bool FollowerReaches(double range, kmhost::EditorView* view, bool hostIdles = true)
   {
     for (int turn = 0; turn < 250; ++turn)
     {
       if (std::fabs(Follower().Plain(kRange) - range) < 0.01) return true;
       if (view)
         view->Pump();
-      else
+      else if (hostIdles)
         host->Idle(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -151,10 +156,7 @@ protected:
 // of the next process call. Its parameter and its state follow at once either way.
 TEST_F(HostThreadsTest, AGroupsTakeOverCallsTheHostOnItsOwnThreadsOnly)
 {
-  const std::pair<RunLoopOffer, const char*> offers[] = {{RunLoopOffer::kHostContext, "in the host context"},
-                                                         {RunLoopOffer::kComponentHandler, "by the handler"},
-                                                         {RunLoopOffer::kNowhere, "nowhere"}};
-  for (const auto& [offer, where] : offers)
+  for (const auto& [offer, where] : kOffers)
     for (const bool editorOpen : {false, true})
       for (const bool underReaper : {false, true})
       {
@@ -218,6 +220,32 @@ TEST_F(HostThreadsTest, ATakeOverNotYetReportedReachesTheHandlerOrGivesWayToTheH
   Process(Follower(), 1);
   EXPECT_TRUE(rangeReported.empty());
   EXPECT_DOUBLE_EQ(*Follower().instance->ParamNormalized(kRange), hostsRange);
+}
+
+// Closing the editor takes the idle tick off its frame's run loop, back to where it ran before the
+// editor opened: the run loop the host offers elsewhere, or the plug-in's own timer thread, which then
+// carries the group's take-over while the host's loop stands still.
+TEST_F(HostThreadsTest, ClosingTheEditorPutsTheIdleTickBackWhereItRanBefore)
+{
+  for (const auto& [offer, where] : kOffers)
+  {
+    SCOPED_TRACE(testing::Message() << "run loop offered " << where);
+    LoadHost(offer);
+    AddLeaderAndFollower({}, {});
+    const int timersBefore = host->Loop()->TimerCount();
+    EXPECT_EQ(timersBefore, offer == RunLoopOffer::kNowhere ? 0 : 2) << "one idle tick per member";
+    std::unique_ptr<kmhost::EditorView> view = OpenEditor(*Follower().instance);
+    ASSERT_TRUE(view);
+    view->Pump();
+    CloseEditor(view);
+    EXPECT_EQ(host->Loop()->TimerCount(), timersBefore);
+
+    Process(Leader(), 20);
+    Process(Follower(), 20);
+    LeaderChangesRange(20.0);
+    EXPECT_TRUE(FollowerReaches(20.0, nullptr, offer != RunLoopOffer::kNowhere));
+    members.clear();
+  }
 }
 
 } // namespace

@@ -179,8 +179,8 @@ TEST(HostContext, PlainHostAnswersNoReaper)
 TEST(HostContext, OffersTheRunLoopOnlyWhenGivenAndWhereAsked)
 {
   for (const bool withLoop : {false, true})
-    for (const RunLoopOffer where :
-         {RunLoopOffer::kHostContext, RunLoopOffer::kComponentHandler, RunLoopOffer::kNowhere})
+    for (const RunLoopOffer where : {RunLoopOffer::kHostContext, RunLoopOffer::kFactoryContext,
+                                     RunLoopOffer::kComponentHandler, RunLoopOffer::kNowhere})
     {
       IPtr<RunLoop> loop = withLoop ? MakeHostObject<RunLoop>() : IPtr<RunLoop>();
       auto context = MakeHostObject<HostContext>("km-host", loop, nullptr, nullptr, where);
@@ -212,6 +212,32 @@ TEST(CallingThread, CallsOutsideTheHostsCallsAreRecordedOnce)
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].rfind("ComponentHandler::endEdit on thread ", 0), 0u) << calls[0];
   EXPECT_TRUE(TakeCallsFromPluginThreads().empty());
+}
+
+// The component handler serves the user-interface thread alone: called inside a process call, on the
+// audio thread, it records the call, while the host context may be asked there. Outside the process
+// call the same thread may call the handler again.
+TEST(CallingThread, HandlerCallsInsideAProcessCallAreRecorded)
+{
+  TakeCallsFromPluginThreads();
+  auto handler = MakeHostObject<ComponentHandler>();
+  auto context = MakeHostObject<HostContext>("km-host", nullptr, nullptr);
+  {
+    const ProcessCall audio;
+    Vst::String128 name{};
+    context->getName(name);
+    handler->performEdit(1, 0.5);
+    handler->restartComponent(Vst::kParamValuesChanged);
+  }
+  {
+    const HostCall userInterface;
+    handler->beginEdit(1);
+  }
+  const std::vector<std::string> calls = TakeCallsFromPluginThreads();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].rfind("ComponentHandler::performEdit inside process on thread ", 0), 0u) << calls[0];
+  EXPECT_EQ(calls[1].rfind("ComponentHandler::restartComponent inside process on thread ", 0), 0u)
+      << calls[1];
 }
 
 TEST(HostContext, CreatesMessagesAndAttributeLists)

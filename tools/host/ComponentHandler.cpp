@@ -11,7 +11,7 @@ namespace kmhost
 #if defined(__linux__)
 tresult PLUGIN_API ComponentHandler::queryInterface(const TUID requested, void** obj)
 {
-  CheckCallingThread("ComponentHandler::queryInterface");
+  CheckUserInterfaceCall("ComponentHandler::queryInterface");
   if (obj && offeredRunLoop && FUnknownPrivate::iidEqual(requested, Linux::IRunLoop::iid.toTUID()))
   {
     *obj = IPtr<Linux::IRunLoop>(offeredRunLoop).take();
@@ -23,14 +23,14 @@ tresult PLUGIN_API ComponentHandler::queryInterface(const TUID requested, void**
 
 tresult PLUGIN_API ComponentHandler::beginEdit(ParamID id)
 {
-  CheckCallingThread("ComponentHandler::beginEdit");
+  CheckUserInterfaceCall("ComponentHandler::beginEdit");
   Record({Kind::kBegin, id, 0.0, 0});
   return kResultOk;
 }
 
 tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue valueNormalized)
 {
-  CheckCallingThread("ComponentHandler::performEdit");
+  CheckUserInterfaceCall("ComponentHandler::performEdit");
   Record({Kind::kPerform, id, valueNormalized, 0});
   QueueForProcessor(id, valueNormalized);
   const std::lock_guard lock(mutex);
@@ -130,14 +130,14 @@ void ComponentHandler::TakeEchoes(ParameterChanges& changes)
 
 tresult PLUGIN_API ComponentHandler::endEdit(ParamID id)
 {
-  CheckCallingThread("ComponentHandler::endEdit");
+  CheckUserInterfaceCall("ComponentHandler::endEdit");
   Record({Kind::kEnd, id, 0.0, 0});
   return kResultOk;
 }
 
 tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags)
 {
-  CheckCallingThread("ComponentHandler::restartComponent");
+  CheckUserInterfaceCall("ComponentHandler::restartComponent");
   Record({Kind::kRestart, 0, 0.0, flags});
   const std::lock_guard lock(mutex);
   // The host reads every value again.

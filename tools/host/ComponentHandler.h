@@ -44,7 +44,8 @@ public:
   Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID requested, void** obj) override;
 #endif
 
-  // Any thread, though a plug-in must call them on the host's user-interface thread alone.
+  // Any thread, though a plug-in must call them on the host's user-interface thread alone: a call
+  // from elsewhere, or from inside a process call, is recorded (CallingThread.h).
   Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
   Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,
                                             Steinberg::Vst::ParamValue valueNormalized) override;

@@ -27,8 +27,12 @@ std::unique_ptr<Host> Host::Load(const std::string& bundlePath, std::string& err
   if (options.setFactoryHostContext)
   {
 #if defined(__linux__)
+    // A host context as the instances' are, which offers the loop where theirs do and where only it does.
+    const RunLoopOffer factoryOffer = options.runLoopOffer == RunLoopOffer::kFactoryContext
+                                          ? RunLoopOffer::kHostContext
+                                          : options.runLoopOffer;
     host->factoryContext =
-        MakeHostObject<HostContext>(options.name, host->runLoop, nullptr, nullptr, options.runLoopOffer);
+        MakeHostObject<HostContext>(options.name, host->runLoop, nullptr, nullptr, factoryOffer);
 #else
     host->factoryContext = MakeHostObject<HostContext>(options.name, nullptr, nullptr);
 #endif

@@ -29,7 +29,8 @@ struct HostOptions
   // plug-in runs its own timer.
   RunLoopOffer runLoopOffer = RunLoopOffer::kHostContext;
 #endif
-  // Hand a plain host context to IPluginFactory3::setHostContext after loading.
+  // Hand a host context to IPluginFactory3::setHostContext after loading (on Linux offering the run
+  // loop as runLoopOffer says).
   bool setFactoryHostContext = true;
 };
 

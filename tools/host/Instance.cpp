@@ -250,7 +250,7 @@ template <typename Sample>
 tresult Instance::ProcessBlock(Sample* const* inputs, int inputChannels, Sample* const* outputs,
                                int outputChannels, int frames, const ProcessOptions& options)
 {
-  const HostCall call;
+  const ProcessCall call;
   constexpr bool kIs32 = std::is_same_v<Sample, float>;
   AudioBusBuffers in;
   AudioBusBuffers out;

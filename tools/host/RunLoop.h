@@ -13,10 +13,12 @@ namespace kmhost
 {
 
 // Where the host offers its run loop to an instance besides the editor's plug frame, which always
-// does: DAWs differ.
+// does: DAWs differ. In the host context: the one given to initialize and the one given to the
+// factory alike; in the factory's context: that one alone.
 enum class RunLoopOffer
 {
   kHostContext,
+  kFactoryContext,
   kComponentHandler,
   kNowhere
 };

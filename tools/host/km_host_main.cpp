@@ -301,7 +301,7 @@ int main(int argc, char** argv)
   host.reset();
   for (const std::string& call : kmhost::TakeCallsFromPluginThreads())
   {
-    std::fprintf(stderr, "km-host: the plug-in called %s, a thread of its own\n", call.c_str());
+    std::fprintf(stderr, "km-host: the plug-in called the host where it may not: %s\n", call.c_str());
     result = 1;
   }
   return result;
