@@ -95,8 +95,8 @@ protected:
   }
 
   // The leader's change goes out with its blocks; the follower's next three blocks find the group's
-  // agreement on it, which then stands (LinkedSettings::Adopt) for an idle tick to take over. No
-  // process call follows until the test makes one.
+  // agreement on it, which then stands for an idle tick to take over. No process call follows until the
+  // test makes one.
   void LeaderChangesRange(double range)
   {
     Leader().Set(kRange, range);
