@@ -158,18 +158,19 @@ void KestrovanMixer::OnIdle()
 void KestrovanMixer::ApplyGroupSettings()
 {
   mLinkedSettings.LapseOwedValues();
-  const std::optional<LinkedSettings::Settings> agreed = mLinkedSettings.StandingAgreement();
-  if (!agreed) return;
-  mLinkedSettings.Follow(*agreed);
+  const std::optional<LinkedSettings::Standing> standing = mLinkedSettings.StandingAgreement();
+  if (!standing) return;
+  mLinkedSettings.Follow(*standing);
   for (const int paramIdx : {kParamRange, kParamRide, kParamTarget})
   {
     IParam* param = GetParam(paramIdx);
     const int index = LinkedSettings::IndexOf(paramIdx);
-    const double value = param->Constrain(agreed->values[static_cast<size_t>(index)]);
+    const double value = param->Constrain(standing->agreed.values[static_cast<size_t>(index)]);
     // Set here, not through OnParamChange: taking the group's value over is no change of this member's.
     // Only over the value read: a host's change landing meanwhile on the audio thread stays, and counts.
     const double shown = param->Value();
-    if (LinkedSettings::Same(shown, value) || !mLinkedSettings.TakeOver(index, static_cast<float>(value), shown) ||
+    if (LinkedSettings::Same(shown, value) ||
+        !mLinkedSettings.TakeOver(index, static_cast<float>(value), shown, *standing) ||
         !param->SetIf(shown, value))
       continue;
     const double normalized = std::clamp(param->ToNormalized(value), 0.0, 1.0);

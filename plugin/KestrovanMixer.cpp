@@ -123,11 +123,17 @@ void KestrovanMixer::OnParamChange(int paramIdx, EParamSource, int)
 
 void KestrovanMixer::OnHostParamChange(int paramIdx, double value, int sampleOffset)
 {
-  if (!LinkedSettings::IsLinked(paramIdx)) return;
+  IParam* param = GetParam(paramIdx);
+  if (!LinkedSettings::IsLinked(paramIdx))
+  {
+    param->Set(value);
+    return;
+  }
+  // Judged before the parameter takes it: an idle tick that reads the new value finds the change counted.
   const LinkedSettings::Outcome outcome = mLinkedSettings.Receive(
       paramIdx, value,
       sampleOffset >= 0 ? LinkedSettings::Source::kProcessCall : LinkedSettings::Source::kHostControl);
-  if (outcome.keep) GetParam(paramIdx)->Set(*outcome.keep);
+  param->Set(outcome.keep.value_or(value));
 }
 
 void KestrovanMixer::OnHostTold(int paramIdx, double normalizedValue, bool throughEdit) noexcept

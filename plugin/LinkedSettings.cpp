@@ -198,18 +198,22 @@ bool LinkedSettings::ReadPublished(Published& out) const noexcept
   return true;
 }
 
-std::optional<LinkedSettings::Settings> LinkedSettings::StandingAgreement() const noexcept
+std::optional<LinkedSettings::Standing> LinkedSettings::StandingAgreement() const noexcept
 {
   Published seen;
   if (!ReadPublished(seen) || seen.blocks < kBlocksToStand ||
       seen.edits != mEditCount.load(std::memory_order_acquire))
     return std::nullopt;
-  return seen.agreed;
+  return Standing{seen.agreed, seen.edits};
 }
 
-bool LinkedSettings::TakeOver(int index, float value, double shown) noexcept
+bool LinkedSettings::TakeOver(int index, float value, double shown, const Standing& standing) noexcept
 {
-  if (!Same(shown, mHeld[At(index)].load(std::memory_order_acquire))) return false;
+  // A host's change is counted before its parameter takes it: read after the parameter, the count tells
+  // whether the value shown is one.
+  if (mEditCount.load(std::memory_order_acquire) != standing.edits ||
+      !Same(shown, mHeld[At(index)].load(std::memory_order_acquire)))
+    return false;
   if (const std::optional<float> owed = mOwed[At(index)].Newest(AudioMs()); owed && Same(*owed, value))
     return false;
   // Before the host hears of it: a value sent back may come at once, on another thread.

@@ -124,15 +124,24 @@ public:
   // User-interface thread: the agreement the member's parameters must show, once three blocks in a row
   // found it (of two changes made at once, the first may show alone for a block or two; only what stands
   // counts) and no change of the member's own is on its way; else nothing.
-  std::optional<Settings> StandingAgreement() const noexcept;
+  struct Standing
+  {
+    Settings agreed;
+    uint64_t edits = 0; // the member's own changes counted when it was read
+  };
+  std::optional<Standing> StandingAgreement() const noexcept;
   // User-interface thread: the member's parameters follow the standing agreement `agreed`; its revision
   // becomes the member's own, unless that is newer.
-  void Follow(const Settings& agreed) noexcept { RaiseAtLeast(mSettingsRevision, agreed.revision); }
+  void Follow(const Standing& standing) noexcept
+  {
+    RaiseAtLeast(mSettingsRevision, standing.agreed.revision);
+  }
   // User-interface thread: the member's parameter of the setting at `index`, which shows `shown`, is about
-  // to take `value` from the group and tell the host. False when the host has it already (it is the last
-  // value told through an edit, still owed in a process call), or when the parameter shows a value not yet
-  // received here: a host's change is landing on the audio thread, and it decides.
-  bool TakeOver(int index, float value, double shown) noexcept;
+  // to take `value` from `standing` and tell the host. False when the host has it already (it is the last
+  // value told through an edit, still owed in a process call), or when a change of the member's own came
+  // since `standing` was read, or the parameter shows a value not received here: a host's change landing
+  // on the audio thread decides.
+  bool TakeOver(int index, float value, double shown, const Standing& standing) noexcept;
   // User-interface thread, every idle tick: values owed by a host for too long by the wall clock lapse,
   // as they do by the audio clock, which stops with the audio.
   void LapseOwedValues() noexcept;

@@ -55,18 +55,19 @@ public:
   double ToNormalized(double value) const;
   double FromNormalized(double normalized) const;
 
-  double Value() const { return mValue.load(std::memory_order_relaxed); }
+  // A value read is no older than what the writer did before it stored the value.
+  double Value() const { return mValue.load(std::memory_order_acquire); }
   bool Bool() const { return Value() >= 0.5; }
   int Int() const { return static_cast<int>(Value()); }
   double GetNormalized() const { return ToNormalized(Value()); }
   // Stores the constrained value; returns the previous one (atomic exchange).
-  double Set(double value) { return mValue.exchange(Constrain(value), std::memory_order_relaxed); }
+  double Set(double value) { return mValue.exchange(Constrain(value), std::memory_order_acq_rel); }
   void SetNormalized(double normalized) { Set(FromNormalized(normalized)); }
   // Stores the constrained value only while the parameter still holds `expected` (an atomic compare and
   // exchange): false when another thread set it since.
   bool SetIf(double expected, double value)
   {
-    return mValue.compare_exchange_strong(expected, Constrain(value), std::memory_order_relaxed);
+    return mValue.compare_exchange_strong(expected, Constrain(value), std::memory_order_acq_rel);
   }
   void SetToDefault() { Set(mDefault); }
 

@@ -11,8 +11,9 @@ void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue
   if (GetParam(paramIdx)) InformHostOfParamChange(paramIdx, GetParam(paramIdx)->GetNormalized());
 }
 
-void IPlugAPIBase::OnHostParamChange(int paramIdx, double, int sampleOffset)
+void IPlugAPIBase::OnHostParamChange(int paramIdx, double value, int sampleOffset)
 {
+  GetParam(paramIdx)->Set(value);
   OnParamChange(paramIdx, kHost, sampleOffset);
 }
 

@@ -28,9 +28,10 @@ public:
   virtual void InformHostOfParamChange(int paramIdx, double normalizedValue) = 0;
   virtual void EndInformHostOfParamChange(int paramIdx) = 0;
 
-  // The host set a parameter to `value` (plain, as the parameter took it): in a process call on the audio
-  // thread (`sampleOffset` its place in the block), or through the controller on the user-interface
-  // thread (`sampleOffset` -1). By default OnParamChange with kHost.
+  // The host sets a parameter to `value` (plain, constrained): in a process call on the audio thread
+  // (`sampleOffset` its place in the block), or through the controller on the user-interface thread
+  // (`sampleOffset` -1). By default the parameter takes it, then OnParamChange with kHost; a plug-in may
+  // judge the value before the parameter takes it, and keep another.
   virtual void OnHostParamChange(int paramIdx, double value, int sampleOffset);
   // The host is about to hold `normalizedValue` for a parameter, told by the plug-in through an edit,
   // which a host sends back to the processor in a process call, or through the output changes of a

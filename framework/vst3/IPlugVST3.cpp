@@ -495,7 +495,6 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes, IParameterChan
       }
       else if (IParam* param = GetParam(static_cast<int>(id)); param && id < static_cast<ParamID>(NParams()))
       {
-        param->SetNormalized(value);
         OnHostParamChange(static_cast<int>(id), param->Constrain(param->FromNormalized(value)), offset);
         if (p == points - 1) QueueParamChangeForEditor(static_cast<int>(id), param->GetNormalized());
       }
@@ -765,7 +764,6 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
     {
       IParam* param = GetParam(static_cast<int>(id));
       if (!param || id >= static_cast<ParamID>(NParams())) return kInvalidArgument;
-      param->SetNormalized(value);
       OnHostParamChange(static_cast<int>(id), param->Constrain(param->FromNormalized(value)), -1);
       SendParameterValueFromDelegate(static_cast<int>(id), param->GetNormalized(), true);
     }

@@ -19,11 +19,23 @@ namespace
 
 constexpr double kRate = 48000.0;
 
+// A member alone: its blocks take its changes in and find its own settings the group's, three in a row,
+// so that they stand for the idle tick.
+LinkedSettings::Standing Stand(LinkedSettings& linked)
+{
+  const auto alone = [](const LinkedSettings::Settings* own)
+  { return own ? std::optional<LinkedSettings::Settings>(*own) : std::nullopt; };
+  for (int block = 0; block < 3; ++block)
+    linked.Publish(linked.Prepare(0, 0, alone));
+  return *linked.StandingAgreement();
+}
+
 struct Step
 {
   enum Kind
   {
     kTakeOver,     // the idle tick would send `value` to the host; `change` says whether it may
+    kStand,        // the idle tick reads the agreement for the next take-over (else that one reads it)
     kLanding,      // the host's `value` lands in the parameter, not yet received
     kToldByEdit,   // the host is told `value` through an edit (and owes it back)
     kToldByOutput, // the host is told `value` through a process call's output changes
@@ -104,6 +116,8 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
        {{S::kTakeOver, 15, true}, {S::kToldByOutput, 15}, {S::kTakeOver, 15, true}}},
       {"a host's value landing in the parameter holds a take-over back; then it counts",
        {{S::kLanding, 15}, {S::kTakeOver, 20, false}, {S::kInCall, 15, true}, {S::kTakeOver, 20, true}}},
+      {"a change counted after the idle tick read the agreement holds a take-over back",
+       {{S::kStand, 0}, {S::kHostsControl, 18, true}, {S::kTakeOver, 20, false}}},
       {"a value told through an edit is sent again once it lapsed",
        {{S::kToldByEdit, 15}, {S::kAudioSeconds, 2.1}, {S::kTakeOver, 15, true}}},
   };
@@ -112,6 +126,7 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
     SCOPED_TRACE(c.what);
     LinkedSettings linked;
     double shown = LinkedSettings::kDefaults[0]; // what the parameter shows
+    std::optional<LinkedSettings::Standing> standing;
     for (size_t i = 0; i < c.steps.size(); ++i)
     {
       SCOPED_TRACE(testing::Message() << "step " << i);
@@ -119,8 +134,13 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
       const float value = static_cast<float>(step.value);
       switch (step.kind)
       {
+      case S::kStand:
+        standing = Stand(linked);
+        break;
       case S::kTakeOver:
-        EXPECT_EQ(linked.TakeOver(0, value, shown), step.change);
+        if (!standing) standing = Stand(linked);
+        EXPECT_EQ(linked.TakeOver(0, value, shown, *standing), step.change);
+        standing.reset();
         if (step.change) shown = value;
         break;
       case S::kLanding:

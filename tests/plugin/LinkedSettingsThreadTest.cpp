@@ -131,7 +131,8 @@ TEST(LinkedSettingsThreads, AReaderFindsOnlyWholeAgreements)
                [&](int)
                {
                  if (const auto read = probe.Read()) torn += !IsDerived(*read);
-                 if (const auto agreed = linked.StandingAgreement()) standingNotWhole += !IsDerived(*agreed);
+                 if (const auto standing = linked.StandingAgreement())
+                   standingNotWhole += !IsDerived(standing->agreed);
                }});
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(standingNotWhole, 0u);
@@ -182,7 +183,8 @@ TEST(LinkedSettingsThreads, AMembersOwnChangesAreNeverTakenBack)
                    lastSet[static_cast<size_t>(setting)] = ValueOf(setting, i);
                    linked.Receive(kParams[setting], ValueOf(setting, i), LinkedSettings::Source::kMember);
                  }
-                 if (const auto agreed = linked.StandingAgreement()) takenBack += agreed->values != lastSet;
+                 if (const auto standing = linked.StandingAgreement())
+                   takenBack += standing->agreed.values != lastSet;
                }});
   EXPECT_EQ(takenBack, 0);
 }
