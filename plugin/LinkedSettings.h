@@ -76,11 +76,12 @@ public:
 
   LinkedSettings() noexcept;
 
-  // Any thread (the audio thread in process calls): the parameter of a linked setting now holds `value`,
-  // from `source`. A value from the host that it already had (what it holds, or what the parameter held
-  // before) is no change, nor is the host sending back a value it owes; neither is a value the group
-  // agrees on while no change of the member's is on its way. Anything else is the user's change: the own
-  // revision rises past itself and the group's, and the next block publishes it.
+  // Any thread (the audio thread in process calls): the parameter of a linked setting takes `value` from
+  // `source`; the host's values are judged before the parameter takes them, the member's own after. A
+  // value from the host that it already had (what it holds, or what the parameter held before) is no
+  // change, nor is the host sending back a value it owes; neither is a value the group agrees on while no
+  // change of the member's is on its way. Anything else is the user's change: the own revision rises
+  // past itself and the group's, and the next block publishes it.
   Outcome Receive(int paramIdx, double value, Source source) noexcept;
   // Any thread (the audio thread for output changes): the host now holds `value` for the linked
   // parameter, told by the member through an edit, which the host sends back in a process call, or
@@ -130,8 +131,8 @@ public:
     uint64_t edits = 0; // the member's own changes counted when it was read
   };
   std::optional<Standing> StandingAgreement() const noexcept;
-  // User-interface thread: the member's parameters follow the standing agreement `agreed`; its revision
-  // becomes the member's own, unless that is newer.
+  // User-interface thread: the member's parameters follow the standing agreement; its revision becomes
+  // the member's own, unless that is newer.
   void Follow(const Standing& standing) noexcept
   {
     RaiseAtLeast(mSettingsRevision, standing.agreed.revision);

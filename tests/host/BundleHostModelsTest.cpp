@@ -34,7 +34,7 @@ class HostModelsTest : public GroupEditsTest
 {
 protected:
   // A new host of the model's kind, for a new group.
-  void UseHost(const HostModel& model)
+  void UseHost([[maybe_unused]] const HostModel& model)
   {
     members.clear();
     kmhost::HostOptions options;
