@@ -134,6 +134,7 @@ void KestrovanMixer::OnHostParamChange(int paramIdx, double value, int sampleOff
       paramIdx, value,
       sampleOffset >= 0 ? LinkedSettings::Source::kProcessCall : LinkedSettings::Source::kHostControl);
   param->Set(outcome.keep.value_or(value));
+  if (outcome.tellHost) ReportParamToHost(paramIdx, param->ToNormalized(value));
 }
 
 void KestrovanMixer::OnHostTold(int paramIdx, double normalizedValue, bool throughEdit) noexcept

@@ -59,6 +59,7 @@ LinkedSettings::Outcome LinkedSettings::Receive(int paramIdx, double value, Sour
   const float v = static_cast<float>(value);
   const float held = mHeld[At(index)].exchange(v, std::memory_order_acq_rel);
   std::atomic<float>& hostHolds = mHostHolds[At(index)];
+  const bool toldByOutput = mToldByOutput[At(index)].exchange(false, std::memory_order_acq_rel);
   switch (source)
   {
   case Source::kProcessCall:
@@ -92,7 +93,7 @@ LinkedSettings::Outcome LinkedSettings::Receive(int paramIdx, double value, Sour
     if (Same(held, v)) return {};
     break;
   }
-  return {RaiseFor(index, v), std::nullopt};
+  return {RaiseFor(index, v), std::nullopt, source == Source::kProcessCall && toldByOutput};
 }
 
 void LinkedSettings::Told(int paramIdx, float value, bool throughEdit) noexcept
@@ -101,6 +102,7 @@ void LinkedSettings::Told(int paramIdx, float value, bool throughEdit) noexcept
   if (index < 0) return;
   if (throughEdit) mOwed[At(index)].Add(value, AudioMs(), OwedValues::Clock::now());
   mHostHolds[At(index)].store(value, std::memory_order_release);
+  mToldByOutput[At(index)].store(!throughEdit, std::memory_order_release);
 }
 
 std::optional<uint64_t> LinkedSettings::RaiseFor(int index, float value) noexcept

@@ -67,11 +67,15 @@ public:
   };
   // What a value means: the user's change, raised to a revision that reaches the group; or a value the
   // host had before a newer one the member gave it (sent back late, or handed back before the newer one
-  // reached it), which the parameter must not show: it shows `keep`, the newer.
+  // reached it), which the parameter must not show: it shows `keep`, the newer. `tellHost`: the user's
+  // change came in a process call after the member told the host another value through output changes,
+  // which a host takes in after the call: when the user made the change while that call ran, the host's
+  // copy holds the member's older value, and must hear the user's again.
   struct Outcome
   {
     std::optional<uint64_t> raised;
     std::optional<float> keep;
+    bool tellHost = false;
   };
 
   LinkedSettings() noexcept;
@@ -180,10 +184,12 @@ private:
   std::array<std::atomic<float>, kCount> mEditValues{};
   std::atomic<uint32_t> mPendingEdits{0};
   std::atomic<uint64_t> mEditCount{0};
-  // Per setting: the value each linked parameter held when last seen here, what the host holds, and
+  // Per setting: the value each linked parameter held when last seen here, what the host holds and
   // the values it owes; and the audio clock in milliseconds.
   std::array<std::atomic<float>, kCount> mHeld{};
   std::array<std::atomic<float>, kCount> mHostHolds{};
+  // Per setting: whether what the host holds is a value the member told it through output changes.
+  std::array<std::atomic<bool>, kCount> mToldByOutput{};
   std::array<OwedValues, kCount> mOwed{};
   std::atomic<uint32_t> mAudioMs{0};
 

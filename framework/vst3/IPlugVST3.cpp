@@ -927,14 +927,20 @@ void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
   if (!GetParam(paramIdx)) return;
   if (!OnHostThread())
   {
-    mPendingHostValues[static_cast<size_t>(paramIdx)].store(normalizedValue, std::memory_order_relaxed);
-    mPendingHostEdits.Add(paramIdx);
+    ReportParamToHost(paramIdx, normalizedValue);
   }
   else if (mComponentHandler)
   {
     OnHostTold(paramIdx, normalizedValue, true);
     mComponentHandler->performEdit(static_cast<ParamID>(paramIdx), normalizedValue);
   }
+}
+
+void IPlugVST3::ReportParamToHost(int paramIdx, double normalizedValue) noexcept
+{
+  if (!GetParam(paramIdx)) return;
+  mPendingHostValues[static_cast<size_t>(paramIdx)].store(normalizedValue, std::memory_order_relaxed);
+  mPendingHostEdits.Add(paramIdx);
 }
 
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx)

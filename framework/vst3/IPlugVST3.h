@@ -165,6 +165,11 @@ public:
   // False on the own timer thread that carries the idle tick when the host offers no run loop.
   bool OnHostThread() const noexcept override;
 
+  // Any thread but the host's user-interface thread (the audio thread in a process call, or the own
+  // timer thread): the host hears of the parameter's value in the output changes of a process call, this
+  // one or the next, or, should the host give none, as an edit at the next idle tick on its own thread.
+  void ReportParamToHost(int paramIdx, double normalizedValue) noexcept;
+
 #if defined(__linux__)
   // The run loop of the open editor's plug frame, null once the editor closes. User-interface thread.
   void SetEditorRunLoop(Steinberg::Linux::IRunLoop* runLoop);

@@ -371,9 +371,10 @@ TEST_F(GroupEditsTest, AStateThatMovesAMemberIntoAnotherGroupFollowsTheMove)
     AddMembers(1, {}, 0);
     constexpr size_t kMover = 0, kOtherB = 3;
     Prepare(2.0);
-    RunScheduled({{0.3, [&] { members[1].Set(kRange, 8.0); }},
-                  {0.3, [&] { members[kOtherB].Set(kRange, 20.0); }},
-                  {0.8, [&] { ASSERT_EQ(members[kMover].instance->SetState(state), Steinberg::kResultOk); }}});
+    RunScheduled(
+        {{0.3, [&] { members[1].Set(kRange, 8.0); }},
+         {0.3, [&] { members[kOtherB].Set(kRange, 20.0); }},
+         {0.8, [&] { ASSERT_EQ(members[kMover].instance->SetState(state), Steinberg::kResultOk); }}});
     for (size_t m = 0; m < members.size(); ++m)
     {
       const double expected = m == kOtherB ? 20.0 : m == kMover && into != 0 ? 25.0 : 8.0;

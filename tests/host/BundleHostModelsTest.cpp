@@ -257,6 +257,44 @@ TEST_F(HostModelsTest, AHostHandingBackWhatItHeldBeforeATakeOverReachedItUndoesN
   }
   EXPECT_EQ(handedBack, 1) << "the take-over was reported before the host's read in every attempt";
 }
+
+// Acting as Ardour: the user changes a setting on the host's control while the process call that reports
+// a take-over of it runs. The control's value misses that call and goes to the next; the report's value,
+// taken in after the call, overwrites the host's copy, which the host then hands back. The user's value
+// stays, on every member and in the host.
+TEST_F(HostModelsTest, AHostsControlChangedWhileATakeOverIsReportedStays)
+{
+  const HostModel& ardour = kModels[0];
+  std::mt19937 random(34);
+  UseHost(ardour);
+  realTime = false;
+  AddMembers(3, ardour, random);
+  Prepare(2.5);
+  const int paused = BlockAt(0.4) + 5, resumed = BlockAt(0.8);
+  RunScheduled({{0.4, [&] { members[1].Set(kRide, 8.0); }},
+                {EndOfBlock(paused),
+                 [&]
+                 {
+                   // The own timer takes the change over; the member's next process call reports it.
+                   for (int wait = 0; wait < 100 && !Same(members[0].Plain(kRide), 8.0); ++wait)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                   ASSERT_TRUE(Same(members[0].Plain(kRide), 8.0));
+                 }},
+                {EndOfBlock(resumed - 1),
+                 [&]
+                 {
+                   members[0].instance->Handler().ControlChanged(
+                       kRide, *members[0].instance->PlainToNormalized(kRide, 3.0), true);
+                 }},
+                {1.0, [&] { HostShows(members[0]); }}},
+               [&](int m, int b) -> std::optional<kmhost::ProcessOptions>
+               {
+                 if (m == 0 && b > paused && b < resumed) return std::nullopt;
+                 return kmhost::ProcessOptions{};
+               });
+  AtRest({10.0, 3.0, -20.0});
+  InOrder(&Shared::ride, {8.0, 3.0});
+}
 #endif
 
 } // namespace

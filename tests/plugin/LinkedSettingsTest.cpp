@@ -46,6 +46,7 @@ struct Step
   double value;
   bool change = false;
   std::optional<float> keep = {}; // what the parameter must show instead of a value sent back
+  bool tellHost = false;          // whether the host must hear the value again
 };
 
 TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
@@ -118,6 +119,8 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
        {{S::kLanding, 15}, {S::kTakeOver, 20, false}, {S::kInCall, 15, true}, {S::kTakeOver, 20, true}}},
       {"a change counted after the idle tick read the agreement holds a take-over back",
        {{S::kStand, 0}, {S::kHostsControl, 18, true}, {S::kTakeOver, 20, false}}},
+      {"the user's change in a process call after a value told through output changes is told again",
+       {{S::kToldByOutput, 8}, {S::kInCall, 3, true, {}, true}, {S::kToldByEdit, 5}, {S::kInCall, 12, true}}},
       {"a value told through an edit is sent again once it lapsed",
        {{S::kToldByEdit, 15}, {S::kAudioSeconds, 2.1}, {S::kTakeOver, 15, true}}},
   };
@@ -159,6 +162,7 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
                                                    : LinkedSettings::Source::kHostControl);
         EXPECT_EQ(outcome.raised.has_value(), step.change);
         EXPECT_EQ(outcome.keep, step.keep);
+        EXPECT_EQ(outcome.tellHost, step.tellHost);
         shown = outcome.keep.value_or(value);
         break;
       }

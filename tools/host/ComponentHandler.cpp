@@ -38,7 +38,7 @@ tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue valueNor
   return kResultOk;
 }
 
-void ComponentHandler::QueueForProcessor(ParamID id, ParamValue valueNormalized)
+void ComponentHandler::QueueForProcessor(ParamID id, ParamValue valueNormalized, int laterCalls)
 {
   const std::lock_guard lock(mutex);
   if (!echo) return;
@@ -49,7 +49,7 @@ void ComponentHandler::QueueForProcessor(ParamID id, ParamValue valueNormalized)
         queued.value = valueNormalized;
         return;
       }
-  echoes.push_back({id, valueNormalized, echoLateCalls});
+  echoes.push_back({id, valueNormalized, echoLateCalls + laterCalls});
 }
 
 void ComponentHandler::ActAsArdour()
@@ -65,9 +65,9 @@ bool ComponentHandler::ActsAsArdour() const
   return ardour;
 }
 
-void ComponentHandler::ControlChanged(ParamID id, ParamValue valueNormalized)
+void ComponentHandler::ControlChanged(ParamID id, ParamValue valueNormalized, bool duringProcess)
 {
-  QueueForProcessor(id, valueNormalized);
+  QueueForProcessor(id, valueNormalized, duringProcess ? 1 : 0);
   const std::lock_guard lock(mutex);
   SetCopy(id, valueNormalized);
 }

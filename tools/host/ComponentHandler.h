@@ -68,10 +68,15 @@ public:
   //   may be after the plug-in has moved on.
   void ActAsArdour();
   bool ActsAsArdour() const;
-  // The host's own change of a parameter, which goes to the processor when echoing.
-  void QueueForProcessor(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized);
-  // Acting as Ardour: the host's own control sets the parameter.
-  void ControlChanged(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized);
+  // The host's own change of a parameter, which goes to the processor when echoing, `laterCalls` process
+  // calls after it would otherwise.
+  void QueueForProcessor(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized,
+                         int laterCalls = 0);
+  // Acting as Ardour: the host's own control sets the parameter. `duringProcess`: while a process call
+  // runs, so that the value misses it and goes to the next one, and the copy takes that call's output
+  // changes after it.
+  void ControlChanged(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized,
+                      bool duringProcess = false);
   // Audio thread: moves the changes that are due into `changes`, at the block's start; a later change of
   // the same parameter replaces an earlier one. Allocates nothing.
   void TakeEchoes(ParameterChanges& changes);
