@@ -78,7 +78,7 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
         {S::kToldByOutput, 15},
         {S::kTakeOver, 20, true},
         {S::kToldByOutput, 20},
-        {S::kInCall, 15, true}}},
+        {S::kInCall, 15, true, {}, true}}},
       {"the user's change wipes nothing owed",
        {{S::kToldByEdit, 15},
         {S::kToldByEdit, 20},
