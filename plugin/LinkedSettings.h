@@ -109,13 +109,17 @@ public:
   {
     const bool moved = group != mGroup || (project != mProject && mProject != 0);
     if (mPublishedOnce && moved)
-      if (const std::optional<Settings> others = readAgreement(nullptr))
+    {
+      // What the old group agreed on counts no more.
+      const std::optional<Settings> others = readAgreement(nullptr);
+      mLastAgreed = others.value_or(mOwn);
+      mBlocksAlike = 0;
+      if (others)
       {
         mOwn = *others;
-        mLastAgreed = *others;
-        mBlocksAlike = 0;
         mPendingEdits.store(0, std::memory_order_relaxed);
       }
+    }
     mGroup = group;
     mProject = project;
     return TakeEdits(readAgreement);
@@ -167,8 +171,11 @@ private:
   {
     const uint64_t edits = mEditCount.load(std::memory_order_acquire);
     const uint32_t pending = mPendingEdits.exchange(0, std::memory_order_acq_rel);
-    // What the last block found may be old by now: another member's change may have come in since.
-    if (pending != 0 && mPublishedOnce) mLastAgreed = *readAgreement(&mOwn);
+    // What the last block found may be old by now: another member's change may have come in since. A
+    // slot its member is writing can escape one reading: what the last block found stays unless the
+    // reading found a newer agreement.
+    if (pending != 0 && mPublishedOnce)
+      if (const Settings now = *readAgreement(&mOwn); now.revision >= mLastAgreed.revision) mLastAgreed = now;
     return TakeEdits(edits, pending);
   }
   Settings TakeEdits(uint64_t edits, uint32_t pending) noexcept;

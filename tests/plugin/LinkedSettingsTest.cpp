@@ -217,4 +217,34 @@ TEST(LinkedSettings, AMoveTakesTheGroupsSettingsAProjectBecomingKnownIsNone)
   }
 }
 
+// A change builds on the newest agreement the member has seen: the group's present one, read as the
+// block takes the change in, or the one its last block found when that reading missed a slot its member
+// was writing.
+TEST(LinkedSettings, AChangeBuildsOnTheNewestAgreementSeen)
+{
+  using Settings = LinkedSettings::Settings;
+  struct Case
+  {
+    const char* what;
+    Settings readNow;
+    Settings expected;
+  };
+  const Settings lastFound{5, {20.7f, 6.2f, -29.3f}};
+  const Case cases[] = {
+      {"the reading finds a newer agreement", {6, {20.7f, 6.2f, -19.3f}}, {7, {20.7f, 8.7f, -19.3f}}},
+      {"the reading misses the newest slot", {4, {14.7f, 6.2f, -29.3f}}, {6, {20.7f, 8.7f, -29.3f}}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    LinkedSettings linked;
+    const auto read = [&](const Settings* own) -> std::optional<Settings>
+    { return own ? std::optional<Settings>(c.readNow) : std::nullopt; };
+    linked.Prepare(0, 0, read);
+    linked.Publish(lastFound);
+    linked.Receive(kestrovanmixer::plugin::kParamRide, 8.7, LinkedSettings::Source::kMember);
+    EXPECT_EQ(linked.Prepare(0, 0, read), c.expected);
+  }
+}
+
 } // namespace
