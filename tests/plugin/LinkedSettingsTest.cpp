@@ -7,12 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "plugin/LinkedSettings.h"
 
 using kestrovanmixer::plugin::kParamRange;
 using kestrovanmixer::plugin::LinkedSettings;
+
+namespace kestrovanmixer::plugin
+{
+void PrintTo(const LinkedSettings::Settings& s, std::ostream* out)
+{
+  *out << "{revision " << s.revision << ": " << s.values[0] << ", " << s.values[1] << ", " << s.values[2]
+       << "}";
+}
+} // namespace kestrovanmixer::plugin
 
 namespace
 {
