@@ -22,16 +22,17 @@ A.paramNames = { [1] = "Range", [5] = "Ride", [6] = "Target" }
 -- Two shown values closer than this are one value: the parameters step by 0.1.
 local kSameValue = 0.01
 -- An applied gain within this of -Range is Range applied: the scenarios' values of Range lie 0.5 dB or
--- more apart. A settled gain reads to 0.01 dB, but on a busy machine now and then 0.2 dB low for a
--- window: a member off by more is read again, up to kGainWindows windows, and its highest reading
--- counts (a gain that is wrong stays wrong).
+-- more apart. A settled gain reads to 0.01 dB, but on a busy machine now and then a few tenths of a dB
+-- off for a window: a member off by more is read again, up to kGainWindows windows, and its reading
+-- nearest -Range counts (a gain that is wrong stays wrong in every window).
 local kAppliedToleranceDb, kGainWindows = 0.25, 3
 -- A meter needs a few cycles to see a new meter point; a peak, a few periods of the sine.
 local kMeterSettleSeconds, kPeakSeconds = 0.3, 0.3
 
 local failures = {}
--- The meter point each member's meter was set to last (a reopened session's tracks are new ones).
-local meterPoints = {}
+-- The meter point each member's meter was set to last, and each member's input level (see A.applied). A
+-- reopened session's tracks are new ones, wired to the backend's inputs anew: both are found again.
+local meterPoints, inputDb = {}, {}
 
 function A.now() return ARDOUR.LuaAPI.monotonic_time() / 1e6 end
 function A.sleepUntil(t)
@@ -71,7 +72,7 @@ function A.reopen(folder, name)
   collectgarbage("collect")
   close_session()
   assert(load_session(folder, name), "Ardour could not open the saved session again")
-  meterPoints = {}
+  meterPoints, inputDb = {}, {}
   return A.now()
 end
 
@@ -130,9 +131,8 @@ local function peaks(names, point)
 end
 
 -- The gain each member applies, in dB: its level after the fader (at 0 dB) against its input's. The input
--- is measured once per member; after that the meters stay after the fader. With `range` (one Range for
--- all, or name -> Range), a member whose gain is not -Range is read again (see kGainWindows).
-local inputDb = {}
+-- is measured once per member and session; after that the meters stay after the fader. With `range` (one
+-- Range for all, or name -> Range), a member whose gain is not -Range is read again (see kGainWindows).
 function A.applied(names, range)
   local unknown = {}
   for _, name in ipairs(names) do
@@ -144,16 +144,19 @@ function A.applied(names, range)
       inputDb[name] = level
     end
   end
+  local function want(name) return type(range) == "table" and range[name] or range end
   local gains, read = {}, names
   for _ = 1, kGainWindows do
     for name, level in pairs(peaks(read, ARDOUR.MeterPoint.MeterPostFader)) do
-      gains[name] = math.max(gains[name] or -math.huge, level - inputDb[name])
+      local gain = level - inputDb[name]
+      if not gains[name] or (range and math.abs(gain + want(name)) < math.abs(gains[name] + want(name))) then
+        gains[name] = gain
+      end
     end
     if not range then break end
     read = {}
     for _, name in ipairs(names) do
-      local want = type(range) == "table" and range[name] or range
-      if math.abs(gains[name] + want) > kAppliedToleranceDb then table.insert(read, name) end
+      if math.abs(gains[name] + want(name)) > kAppliedToleranceDb then table.insert(read, name) end
     end
     if #read == 0 then break end
   end

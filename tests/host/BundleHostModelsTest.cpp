@@ -65,6 +65,12 @@ protected:
     actions.emplace_back(at + (readAtOnce ? 0.0 : blockFrames / kRate),
                          [this, member] { HostShows(members[member]); });
   }
+  // From now on the blocks go at the pace of their audio, as in the host: runs that went faster, to place
+  // a host's call between two process calls, end with every member's own timer ticking.
+  std::function<void()> LetTheTimersTick()
+  {
+    return [this] { realTime = true; };
+  }
   // The host's user-interface thread reading every member, as a host showing them all does.
   std::function<void()> ReadAll()
   {
@@ -244,7 +250,8 @@ TEST_F(HostModelsTest, AHostHandingBackWhatItHeldBeforeATakeOverReachedItUndoesN
                      if (!valid) return;
                      EXPECT_TRUE(Same(members[0].Shown(kRide), 8.0));
                      EXPECT_TRUE(Same(members[0].Plain(kRide), 3.0));
-                   }}},
+                   }},
+                  {1.3, LetTheTimersTick()}},
                  [&](int m, int b) -> std::optional<kmhost::ProcessOptions>
                  {
                    if (m == 0 && b > paused && b < resumed) return std::nullopt;
@@ -286,7 +293,8 @@ TEST_F(HostModelsTest, AHostsControlChangedWhileATakeOverIsReportedStays)
                    members[0].instance->Handler().ControlChanged(
                        kRide, *members[0].instance->PlainToNormalized(kRide, 3.0), true);
                  }},
-                {1.0, [&] { HostShows(members[0]); }}},
+                {1.0, [&] { HostShows(members[0]); }},
+                {1.1, LetTheTimersTick()}},
                [&](int m, int b) -> std::optional<kmhost::ProcessOptions>
                {
                  if (m == 0 && b > paused && b < resumed) return std::nullopt;
