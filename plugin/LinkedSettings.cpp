@@ -71,11 +71,15 @@ LinkedSettings::Outcome LinkedSettings::Receive(int paramIdx, double value, Sour
       mHeld[At(index)].store(newer, std::memory_order_release);
       return {std::nullopt, newer};
     }
-    [[fallthrough]];
+    // A host hands back what it holds to the controller alone: a value it held before a take-over that
+    // has not reached it yet is its user's or its automation's here.
+    hostHolds.store(v, std::memory_order_release);
+    if (Same(held, v)) return {};
+    break;
   case Source::kHostControl:
   {
     const float had = hostHolds.exchange(v, std::memory_order_acq_rel);
-    if (Same(had, v) && source == Source::kHostControl && !Same(held, v))
+    if (Same(had, v) && !Same(held, v))
     {
       // The host hands back what it holds while a take-over has not reached it yet (it will, with the
       // next process call): the parameter keeps the take-over.
@@ -84,7 +88,7 @@ LinkedSettings::Outcome LinkedSettings::Receive(int paramIdx, double value, Sour
     }
     if (Same(had, v) || Same(held, v)) return {};
     // The host's own control reaches the processor too, in a process call.
-    if (source == Source::kHostControl) mOwed[At(index)].Add(v, AudioMs(), OwedValues::Clock::now());
+    mOwed[At(index)].Add(v, AudioMs(), OwedValues::Clock::now());
     break;
   }
   case Source::kMember:

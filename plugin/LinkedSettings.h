@@ -15,7 +15,9 @@
 // own editor), the output changes of a process call, the host's own control (setParamNormalized), and
 // the input changes of a process call (the host's control or automation, or the host sending back an
 // edit). Hosts send one value by more than one route, in either order, sometimes late; only a value
-// the host did not already have is the user's change. Per setting the member keeps what the host
+// the host did not already have is the user's change. A host hands back what it holds to the
+// controller alone: in a process call, a value it held before a take-over reached it is its user's
+// change all the same. Per setting the member keeps what the host
 // holds, the last value that crossed by any route, and the values the host still owes in a process
 // call (OwedValues).
 
@@ -82,10 +84,10 @@ public:
 
   // Any thread (the audio thread in process calls): the parameter of a linked setting takes `value` from
   // `source`; the host's values are judged before the parameter takes them, the member's own after. A
-  // value from the host that it already had (what it holds, or what the parameter held before) is no
-  // change, nor is the host sending back a value it owes; neither is a value the group agrees on while no
-  // change of the member's is on its way. Anything else is the user's change: the own revision rises
-  // past itself and the group's, and the next block publishes it.
+  // value from the host that the parameter held before is no change, nor is the host sending back a
+  // value it owes, nor its control handing back what it holds (which reaches the controller alone);
+  // neither is a value the group agrees on while no change of the member's is on its way. Anything else is
+  // the user's change: the own revision rises past itself and the group's, and the next block publishes it.
   Outcome Receive(int paramIdx, double value, Source source) noexcept;
   // Any thread (the audio thread for output changes): the host now holds `value` for the linked
   // parameter, told by the member through an edit, which the host sends back in a process call, or

@@ -212,57 +212,72 @@ TEST_F(HostModelsTest, ABurstOfEditsAndOneMoreEndOnTheLast)
 
 #if defined(__linux__)
 // Acting as Ardour: a member has told its host a take-over through output changes; another one is made
-// on its own timer while the member is not processed (between two process calls), and before a process
-// call reports it the host reads the parameter and hands back the copy it holds, the older value. That
-// is no edit: the group keeps the newer value, the member keeps showing it, and its host hears of it
-// with the next process call. The own timer's ticks cannot be placed: a run in which the second take-over
-// was reported before the host's read is made again.
-TEST_F(HostModelsTest, AHostHandingBackWhatItHeldBeforeATakeOverReachedItUndoesNothing)
+// on its own timer while the member is not processed (between two process calls). Before a process call
+// reports it, the host holds the older value, and either reads the parameter and hands that copy back,
+// which is no edit (the group keeps the newer value, the member keeps showing it and its host hears of it
+// with the next process call), or its user sets the control back to that value, which is the user's edit
+// (it reaches the processor in its next call, and the group ends on it). The own timer's ticks cannot be
+// placed: a run in which the second take-over was reported before the host's call is made again.
+TEST_F(HostModelsTest, WhatTheHostHeldBeforeATakeOverReachedItIsAnEditOnlyWhenTheUserMakesIt)
 {
+  struct Case
+  {
+    const char* name;
+    std::function<void(const testsupport::HostMember&)> hostCall;
+    double ends;
+  };
+  const Case cases[] = {
+      {"the host hands its copy back", [](const testsupport::HostMember& m) { m.Shown(kRide); }, 3.0},
+      {"the user sets the control back", [](const testsupport::HostMember& m) { m.Set(kRide, 8.0); }, 8.0}};
   const HostModel& ardour = kModels[0];
   std::mt19937 random(33);
-  int handedBack = 0;
-  for (int attempt = 0; attempt < 5 && handedBack == 0; ++attempt)
+  for (const Case& c : cases)
   {
-    SCOPED_TRACE(testing::Message() << "attempt " << attempt);
-    UseHost(ardour);
-    realTime = false;
-    AddMembers(3, ardour, random);
-    Prepare(2.0);
-    const auto waitUntilRide = [&](double value)
+    SCOPED_TRACE(c.name);
+    int placed = 0;
+    for (int attempt = 0; attempt < 5 && placed == 0; ++attempt)
     {
-      for (int wait = 0; wait < 100 && !Same(members[0].Plain(kRide), value); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      return Same(members[0].Plain(kRide), value);
-    };
-    const int paused = BlockAt(0.8) + 5, resumed = BlockAt(1.2);
-    bool valid = false;
-    RunScheduled({{0.4, [&] { members[1].Set(kRide, 8.0); }},
-                  {0.6, [&] { ASSERT_TRUE(waitUntilRide(8.0)); }},
-                  {0.8, [&] { members[2].Set(kRide, 3.0); }},
-                  {EndOfBlock(paused),
-                   [&]
+      SCOPED_TRACE(testing::Message() << "attempt " << attempt);
+      UseHost(ardour);
+      realTime = false;
+      AddMembers(3, ardour, random);
+      Prepare(2.0);
+      const auto waitUntilRide = [&](double value)
+      {
+        for (int wait = 0; wait < 100 && !Same(members[0].Plain(kRide), value); ++wait)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Same(members[0].Plain(kRide), value);
+      };
+      const int paused = BlockAt(0.8) + 5, resumed = BlockAt(1.2);
+      bool valid = false;
+      RunScheduled({{0.4, [&] { members[1].Set(kRide, 8.0); }},
+                    {0.6, [&] { ASSERT_TRUE(waitUntilRide(8.0)); }},
+                    {0.8, [&] { members[2].Set(kRide, 3.0); }},
+                    {EndOfBlock(paused),
+                     [&]
+                     {
+                       ASSERT_TRUE(waitUntilRide(3.0));
+                       const double copy = *members[0].instance->NormalizedToPlain(
+                           kRide, *members[0].instance->Handler().CopyOf(kRide));
+                       valid = Same(copy, 8.0);
+                       if (!valid) return;
+                       c.hostCall(members[0]);
+                       EXPECT_TRUE(Same(members[0].Plain(kRide), 3.0));
+                     }},
+                    {1.3, LetTheTimersTick()},
+                    {1.5, ReadAll()}},
+                   [&](int m, int b) -> std::optional<kmhost::ProcessOptions>
                    {
-                     ASSERT_TRUE(waitUntilRide(3.0));
-                     const double copy = *members[0].instance->NormalizedToPlain(
-                         kRide, *members[0].instance->Handler().CopyOf(kRide));
-                     valid = Same(copy, 8.0);
-                     if (!valid) return;
-                     EXPECT_TRUE(Same(members[0].Shown(kRide), 8.0));
-                     EXPECT_TRUE(Same(members[0].Plain(kRide), 3.0));
-                   }},
-                  {1.3, LetTheTimersTick()}},
-                 [&](int m, int b) -> std::optional<kmhost::ProcessOptions>
-                 {
-                   if (m == 0 && b > paused && b < resumed) return std::nullopt;
-                   return kmhost::ProcessOptions{};
-                 });
-    if (!valid) continue;
-    ++handedBack;
-    AtRest({10.0, 3.0, -20.0});
-    InOrder(&Shared::ride, {8.0, 3.0});
+                     if (m == 0 && b > paused && b < resumed) return std::nullopt;
+                     return kmhost::ProcessOptions{};
+                   });
+      if (!valid) continue;
+      ++placed;
+      AtRest({10.0, c.ends, -20.0});
+      InOrder(&Shared::ride, {8.0, 3.0, c.ends});
+    }
+    EXPECT_EQ(placed, 1) << "the take-over was reported before the host's call in every attempt";
   }
-  EXPECT_EQ(handedBack, 1) << "the take-over was reported before the host's read in every attempt";
 }
 
 // Acting as Ardour: the user changes a setting on the host's control while the process call that reports
