@@ -24,8 +24,12 @@ struct SequencedBlock
   using Words = std::array<Word, N>;
   static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<Word>::is_always_lock_free);
 
-  // Readers give up after this many torn or busy attempts and skip the block for the pass.
-  static constexpr int kReadAttempts = 4;
+  // Readers give up after this many torn or busy attempts and skip the block for the pass. A write is
+  // a dozen stores, and hosts that process tracks on several threads run members side by side, one
+  // writing while another reads: a reader that gave up at once would often leave a member out of its
+  // pass (and a change built on that pass would miss the member's). So it waits a write out, briefly:
+  // a writer stalled mid-write costs each reader a few microseconds at most.
+  static constexpr int kReadAttempts = 64;
 
   std::atomic<uint32_t> sequence{0};
   std::array<std::atomic<Word>, N> words{};
@@ -45,7 +49,11 @@ struct SequencedBlock
     for (int attempt = 0; attempt < kReadAttempts; ++attempt)
     {
       const uint32_t s1 = sequence.load(std::memory_order_acquire);
-      if (s1 & 1u) continue;
+      if (s1 & 1u)
+      {
+        Pause();
+        continue;
+      }
       LoadAll(out, std::make_index_sequence<N>{});
       if (sequence.load(std::memory_order_relaxed) == s1) return true;
     }
@@ -53,6 +61,15 @@ struct SequencedBlock
   }
 
 private:
+  // Tells the core that this is a wait on another core's write.
+  static void Pause() noexcept
+  {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
   // Every word in order, written out rather than looped, since compilers keep loops over atomics.
   template <std::size_t... I>
   void StoreAll(const Words& data, std::index_sequence<I...>) noexcept
