@@ -17,9 +17,8 @@
 // edit). Hosts send one value by more than one route, in either order, sometimes late; only a value
 // the host did not already have is the user's change. A host hands back what it holds to the
 // controller alone: in a process call, a value it held before a take-over reached it is its user's
-// change all the same. Per setting the member keeps what the host
-// holds, the last value that crossed by any route, and the values the host still owes in a process
-// call (OwedValues).
+// change all the same. Per setting the member keeps what the host holds, the last value that crossed
+// by any route, and the values the host still owes in a process call (OwedValues).
 
 #include <array>
 #include <atomic>
