@@ -73,6 +73,10 @@ LinkedSettings::Outcome LinkedSettings::Receive(int paramIdx, double value, Sour
     }
     // A host hands back what it holds to the controller alone: a value it held before a take-over that
     // has not reached it yet is its user's or its automation's here.
+    [[fallthrough]];
+  case Source::kMember:
+    // The host has the value now: a process call's from itself, the member's own through the edit that
+    // follows or by reading the parameters a state set.
     hostHolds.store(v, std::memory_order_release);
     if (Same(held, v)) return {};
     break;
@@ -91,11 +95,6 @@ LinkedSettings::Outcome LinkedSettings::Receive(int paramIdx, double value, Sour
     mOwed[At(index)].Add(v, AudioMs(), OwedValues::Clock::now());
     break;
   }
-  case Source::kMember:
-    // The host hears of it: through the edit that follows, or by reading the parameters a state set.
-    hostHolds.store(v, std::memory_order_release);
-    if (Same(held, v)) return {};
-    break;
   }
   return {RaiseFor(index, v), std::nullopt, source == Source::kProcessCall && toldByOutput};
 }
