@@ -1,24 +1,7 @@
 #include "dsp/MemberState.h"
 
-#include <bit>
-
 namespace kestrovanmixer::dsp
 {
-
-namespace
-{
-
-uint64_t Pair(uint32_t low, uint32_t high) noexcept
-{
-  return uint64_t{low} | uint64_t{high} << 32;
-}
-
-uint64_t Pair(float low, float high) noexcept
-{
-  return Pair(std::bit_cast<uint32_t>(low), std::bit_cast<uint32_t>(high));
-}
-
-} // namespace
 
 AudioBlockWords PackMemberState(const MemberState& state, uint32_t generation) noexcept
 {
@@ -31,17 +14,17 @@ AudioBlockWords PackMemberState(const MemberState& state, uint32_t generation) n
   if (state.settingsFinite) flags |= kFlagSettingsFinite;
   if (state.hasTone) flags |= kFlagTone;
   flags |= (static_cast<uint32_t>(state.group) & 0xffu) << kFlagGroupShift;
-  return {Pair(flags, std::bit_cast<uint32_t>(state.levelDb)),
-          Pair(state.floorDb, state.referenceDb),
-          Pair(state.weightDb, state.tonePresence),
+  return {PackWord(flags, state.levelDb),
+          PackWord(state.floorDb, state.referenceDb),
+          PackWord(state.weightDb, state.tonePresence),
           state.leadershipRequest,
           state.tick,
           state.projectKey,
-          Pair(generation, std::bit_cast<uint32_t>(state.range)),
+          PackWord(generation, state.range),
           state.settingsRevision,
-          Pair(state.ride, state.target),
-          Pair(state.gainDb, state.scorePower),
-          Pair(state.penalisedScoreDb, state.floorDistanceDb)};
+          PackWord(state.ride, state.target),
+          PackWord(state.gainDb, state.scorePower),
+          PackWord(state.penalisedScoreDb, state.floorDistanceDb)};
 }
 
 } // namespace kestrovanmixer::dsp

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+
+#include "dsp/PackedWord.h"
 
 namespace kestrovanmixer::dsp
 {
@@ -91,17 +92,6 @@ AudioBlockWords PackMemberState(const MemberState& state, uint32_t generation) n
 inline uint32_t BlockGeneration(const AudioBlockWords& words) noexcept
 {
   return static_cast<uint32_t>(words[6]);
-}
-
-// The halves of a 64-bit block word as the floats they hold. Inline, like the unpacking, since every
-// reader unpacks every member at every tick.
-inline float LowFloat(uint64_t word) noexcept
-{
-  return std::bit_cast<float>(static_cast<uint32_t>(word));
-}
-inline float HighFloat(uint64_t word) noexcept
-{
-  return std::bit_cast<float>(static_cast<uint32_t>(word >> 32));
 }
 
 inline MemberState UnpackMemberState(const AudioBlockWords& words) noexcept

@@ -158,6 +158,8 @@ void KestrovanMixer::OnIdle()
 void KestrovanMixer::ApplyGroupSettings()
 {
   mLinkedSettings.LapseOwedValues();
+  for (const int paramIdx : {kParamRange, kParamRide, kParamTarget})
+    mLinkedSettings.RepairRecord(LinkedSettings::IndexOf(paramIdx), GetParam(paramIdx)->Value());
   const std::optional<LinkedSettings::Standing> standing = mLinkedSettings.StandingAgreement();
   if (!standing) return;
   mLinkedSettings.Follow(*standing);
@@ -167,12 +169,7 @@ void KestrovanMixer::ApplyGroupSettings()
     const int index = LinkedSettings::IndexOf(paramIdx);
     const double value = param->Constrain(standing->agreed.values[static_cast<size_t>(index)]);
     // Set here, not through OnParamChange: taking the group's value over is no change of this member's.
-    // Only over the value read: a host's change landing meanwhile on the audio thread stays, and counts.
-    const double shown = param->Value();
-    if (LinkedSettings::Same(shown, value) ||
-        !mLinkedSettings.TakeOver(index, static_cast<float>(value), shown, *standing) ||
-        !param->SetIf(shown, value))
-      continue;
+    if (!mLinkedSettings.TakeOver(index, value, *param, *standing)) continue;
     const double normalized = std::clamp(param->ToNormalized(value), 0.0, 1.0);
     BeginInformHostOfParamChange(paramIdx);
     InformHostOfParamChange(paramIdx, normalized);

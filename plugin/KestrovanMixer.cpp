@@ -133,8 +133,8 @@ void KestrovanMixer::OnHostParamChange(int paramIdx, double value, int sampleOff
   const LinkedSettings::Outcome outcome = mLinkedSettings.Receive(
       paramIdx, value,
       sampleOffset >= 0 ? LinkedSettings::Source::kProcessCall : LinkedSettings::Source::kHostControl);
-  param->Set(outcome.keep.value_or(value));
-  if (outcome.tellHost) ReportParamToHost(paramIdx, param->ToNormalized(value));
+  if (outcome.shows) param->Set(*outcome.shows);
+  if (outcome.tellHost) ReportParamToHost(paramIdx);
 }
 
 void KestrovanMixer::OnHostTold(int paramIdx, double normalizedValue, bool throughEdit) noexcept

@@ -1,8 +1,14 @@
 #include "plugin/LinkedSettings.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+
+#include "dsp/PackedWord.h"
+
+using kestrovanmixer::dsp::HighFloat;
+using kestrovanmixer::dsp::HighHalf;
+using kestrovanmixer::dsp::LowFloat;
+using kestrovanmixer::dsp::PackWord;
 
 namespace kestrovanmixer::plugin
 {
@@ -13,19 +19,6 @@ namespace
 // once reach their blocks up to a block apart, and each other member reads each of them up to a block
 // later: what one of them alone gives stands for at most two blocks.
 constexpr uint32_t kBlocksToStand = 3;
-// A float's bits in the low half of a word, `above` in the high half.
-uint64_t FloatBits(float value, uint32_t above) noexcept
-{
-  return uint64_t{above} << 32 | std::bit_cast<uint32_t>(value);
-}
-float LowFloat(uint64_t word) noexcept
-{
-  return std::bit_cast<float>(static_cast<uint32_t>(word));
-}
-uint32_t High(uint64_t word) noexcept
-{
-  return static_cast<uint32_t>(word >> 32);
-}
 size_t At(int index) noexcept
 {
   return static_cast<size_t>(index);
@@ -57,46 +50,50 @@ LinkedSettings::Outcome LinkedSettings::Receive(int paramIdx, double value, Sour
   // A NaN is no value at all.
   if (index < 0 || std::isnan(value)) return {};
   const float v = static_cast<float>(value);
-  const float held = mHeld[At(index)].exchange(v, std::memory_order_acq_rel);
+  std::atomic<float>& record = mHeld[At(index)];
   std::atomic<float>& hostHolds = mHostHolds[At(index)];
-  const bool toldByOutput = mToldByOutput[At(index)].exchange(false, std::memory_order_acq_rel);
+  std::atomic<bool>& toldByOutput = mToldByOutput[At(index)];
+  // What the parameter shows from now on, held before: none when it shows it already.
+  const auto shows = [](float held, float now)
+  { return Same(held, now) ? std::nullopt : std::optional(now); };
   switch (source)
   {
   case Source::kProcessCall:
-    if (mOwed[At(index)].Consume(v, AudioMs()))
+    if (mOwed[At(index)].Consume(v))
     {
       // Sent back after the host was told a newer value: the parameter keeps the newer one.
       const float newer = hostHolds.load(std::memory_order_acquire);
-      if (Same(newer, v)) return {};
-      mHeld[At(index)].store(newer, std::memory_order_release);
-      return {std::nullopt, newer};
+      const float now = Same(newer, v) ? v : newer;
+      return {std::nullopt, shows(record.exchange(now, std::memory_order_acq_rel), now)};
     }
     // A host hands back what it holds to the controller alone: a value it held before a take-over that
     // has not reached it yet is its user's or its automation's here.
-    [[fallthrough]];
-  case Source::kMember:
-    // The host has the value now: a process call's from itself, the member's own through the edit that
-    // follows or by reading the parameters a state set.
     hostHolds.store(v, std::memory_order_release);
-    if (Same(held, v)) return {};
-    break;
+    if (const bool tellHost = toldByOutput.exchange(false, std::memory_order_acq_rel);
+        !Same(record.exchange(v, std::memory_order_acq_rel), v))
+      return {RaiseFor(index, v), v, tellHost};
+    return {};
+  case Source::kMember:
+  {
+    // The host has the value now, through the edit that follows or by reading the parameters a state set.
+    hostHolds.store(v, std::memory_order_release);
+    toldByOutput.store(false, std::memory_order_release);
+    if (Same(record.exchange(v, std::memory_order_acq_rel), v)) return {};
+    return {RaiseFor(index, v), std::nullopt};
+  }
   case Source::kHostControl:
   {
-    const float had = hostHolds.exchange(v, std::memory_order_acq_rel);
-    if (Same(had, v) && !Same(held, v))
-    {
-      // The host hands back what it holds while a take-over has not reached it yet (it will, with the
-      // next process call): the parameter keeps the take-over.
-      mHeld[At(index)].store(held, std::memory_order_release);
-      return {std::nullopt, held};
-    }
-    if (Same(had, v) || Same(held, v)) return {};
+    // A hand-back of what the host holds changes nothing: the parameter keeps a take-over the host has
+    // not heard of yet (it will, with the next process call), and a telling again that is due stays.
+    if (Same(hostHolds.exchange(v, std::memory_order_acq_rel), v)) return {};
+    toldByOutput.store(false, std::memory_order_release);
+    if (Same(record.exchange(v, std::memory_order_acq_rel), v)) return {};
     // The host's own control reaches the processor too, in a process call.
     mOwed[At(index)].Add(v, AudioMs(), OwedValues::Clock::now());
-    break;
+    return {RaiseFor(index, v), v};
   }
   }
-  return {RaiseFor(index, v), std::nullopt, source == Source::kProcessCall && toldByOutput};
+  return {};
 }
 
 void LinkedSettings::Told(int paramIdx, float value, bool throughEdit) noexcept
@@ -188,8 +185,8 @@ void LinkedSettings::AdvanceClock(int frames, double sampleRate) noexcept
 void LinkedSettings::WritePublished(const Published& published) noexcept
 {
   const Values& v = published.agreed.values;
-  mPublished.Write({published.agreed.revision, FloatBits(v[0], std::bit_cast<uint32_t>(v[1])),
-                    FloatBits(v[2], published.blocks), published.edits});
+  mPublished.Write(
+      {published.agreed.revision, PackWord(v[0], v[1]), PackWord(v[2], published.blocks), published.edits});
 }
 
 bool LinkedSettings::ReadPublished(Published& out) const noexcept
@@ -197,8 +194,8 @@ bool LinkedSettings::ReadPublished(Published& out) const noexcept
   decltype(mPublished)::Words words;
   if (!mPublished.Read(words)) return false;
   out.agreed.revision = words[0];
-  out.agreed.values = {LowFloat(words[1]), LowFloat(words[1] >> 32), LowFloat(words[2])};
-  out.blocks = High(words[2]);
+  out.agreed.values = {LowFloat(words[1]), HighFloat(words[1]), LowFloat(words[2])};
+  out.blocks = HighHalf(words[2]);
   out.edits = words[3];
   return true;
 }
@@ -212,18 +209,37 @@ std::optional<LinkedSettings::Standing> LinkedSettings::StandingAgreement() cons
   return Standing{seen.agreed, seen.edits};
 }
 
-bool LinkedSettings::TakeOver(int index, float value, double shown, const Standing& standing) noexcept
+bool LinkedSettings::MayTakeOver(int index, double value, double shown, const Standing& standing,
+                                 float& held) const noexcept
 {
+  if (Same(shown, value)) return false;
   // A host's change is counted before its parameter takes it: read after the parameter, the count tells
   // whether the value shown is one.
-  if (mEditCount.load(std::memory_order_acquire) != standing.edits ||
-      !Same(shown, mHeld[At(index)].load(std::memory_order_acquire)))
-    return false;
-  if (const std::optional<float> owed = mOwed[At(index)].Newest(AudioMs()); owed && Same(*owed, value))
-    return false;
-  // Before the host hears of it: a value sent back may come at once, on another thread.
-  mHeld[At(index)].store(value, std::memory_order_release);
-  return true;
+  if (mEditCount.load(std::memory_order_acquire) != standing.edits) return false;
+  held = mHeld[At(index)].load(std::memory_order_acquire);
+  if (!Same(shown, held)) return false;
+  const std::optional<float> owed = mOwed[At(index)].Newest(AudioMs());
+  return !owed || !Same(*owed, value);
+}
+
+void LinkedSettings::RepairRecord(int index, double shown) noexcept
+{
+  std::optional<Disagreement>& last = mDisagreement[At(index)];
+  float held = mHeld[At(index)].load(std::memory_order_acquire);
+  if (Same(held, shown))
+  {
+    last.reset();
+    return;
+  }
+  const Disagreement now{held, shown};
+  if (last != now)
+  {
+    last = now;
+    return;
+  }
+  // Only over the value read: a host's value landing now stays.
+  mHeld[At(index)].compare_exchange_strong(held, static_cast<float>(shown), std::memory_order_acq_rel);
+  last.reset();
 }
 
 void LinkedSettings::LapseOwedValues() noexcept

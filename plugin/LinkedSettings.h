@@ -11,14 +11,33 @@
 // round of the host's blocks, or while this member was left out: prefetch, processing stopped, no
 // calls at all) is then built on, so that changes made a block or more apart come in order.
 //
-// A value crosses between a member and its host by four routes: the member's edits (a take-over, or its
-// own editor), the output changes of a process call, the host's own control (setParamNormalized), and
-// the input changes of a process call (the host's control or automation, or the host sending back an
-// edit). Hosts send one value by more than one route, in either order, sometimes late; only a value
-// the host did not already have is the user's change. A host hands back what it holds to the
-// controller alone: in a process call, a value it held before a take-over reached it is its user's
-// change all the same. Per setting the member keeps what the host holds, the last value that crossed
-// by any route, and the values the host still owes in a process call (OwedValues).
+// A value crosses between a member and its host by four routes. Hosts send one value by more than one
+// route, in either order, sometimes late; only a value the host did not already have is the user's
+// change. Per setting the member keeps what the host holds (the last value that crossed by any route
+// but an owed one sent back), whether the host's copy came from output changes (which a host takes in
+// once the process call has returned, possibly over a change its user made while it ran), and the
+// values the host still owes in a process call (OwedValues):
+//
+//   route                | what is no edit                | what is owed           | what is told again
+//   ---------------------+--------------------------------+------------------------+-------------------------
+//   performEdit (Told,   | (the member's own value)       | the value, until it    | -
+//   through an edit)     |                                | comes back or lapses   |
+//   output changes       | (the member's own value)       | nothing: never sent    | -
+//   (Told, not an edit)  |                                | back                   |
+//   setParamNormalized   | a hand-back of what the host   | the user's change: it  | - (a hand-back leaves a
+//   (kHostControl)       | holds (the parameter keeps a   | reaches the processor  | telling again that is
+//                        | take-over not yet reported);   | too                    | due in place)
+//                        | what the parameter holds       |                        |
+//   a process call's     | a value owed (taken back with  | -                      | the user's change, when
+//   input (kProcessCall) | all owed before it; the        |                        | the host's copy came
+//                        | parameter keeps a newer value  |                        | from output changes: the
+//                        | told since); what the          |                        | host may have taken them
+//                        | parameter holds                |                        | in after the change
+//
+// A host hands back what it holds to the controller alone: in a process call, a value it held before a
+// take-over reached it is its user's change all the same. The member's own editor and a state it loads
+// (kMember) change what the parameter holds, and the host hears of it. A value that is no edit leaves
+// the parameter as it is.
 
 #include <array>
 #include <atomic>
@@ -66,27 +85,23 @@ public:
     kHostControl, // setParamNormalized: the host's own control, or a host handing back what it holds
     kMember       // the member's own editor, or a state it loads
   };
-  // What a value means: the user's change, raised to a revision that reaches the group; or a value the
-  // host had before a newer one the member gave it (sent back late, or handed back before the newer one
-  // reached it), which the parameter must not show: it shows `keep`, the newer. `tellHost`: the user's
-  // change came in a process call after the member told the host another value through output changes,
-  // which a host takes in after the call: when the user made the change while that call ran, the host's
-  // copy holds the member's older value, and must hear the user's again.
+  // What a value means: the user's change, raised to a revision that reaches the group; what the
+  // parameter shows now, when that is not what it showed (a value that is no edit leaves it as it is, and
+  // one the host had before a newer one the member gave it, sent back late, leaves it on the newer);
+  // `tellHost`: the host must hear the parameter's value again (see the table above).
   struct Outcome
   {
     std::optional<uint64_t> raised;
-    std::optional<float> keep;
+    std::optional<float> shows;
     bool tellHost = false;
   };
 
   LinkedSettings() noexcept;
 
-  // Any thread (the audio thread in process calls): the parameter of a linked setting takes `value` from
-  // `source`; the host's values are judged before the parameter takes them, the member's own after. A
-  // value from the host that the parameter held before is no change, nor is the host sending back a
-  // value it owes, nor its control handing back what it holds (which reaches the controller alone);
-  // neither is a value the group agrees on while no change of the member's is on its way. Anything else is
-  // the user's change: the own revision rises past itself and the group's, and the next block publishes it.
+  // Any thread (the audio thread in process calls): a linked parameter is given `value` by `source`, as
+  // the table above says; the host's values are judged before the parameter takes them, the member's own
+  // after. Neither is a value the group agrees on while no change of the member's is on its way. The
+  // user's change raises the own revision past itself and the group's, and the next block publishes it.
   Outcome Receive(int paramIdx, double value, Source source) noexcept;
   // Any thread (the audio thread for output changes): the host now holds `value` for the linked
   // parameter, told by the member through an edit, which the host sends back in a process call, or
@@ -146,12 +161,31 @@ public:
   {
     RaiseAtLeast(mSettingsRevision, standing.agreed.revision);
   }
-  // User-interface thread: the member's parameter of the setting at `index`, which shows `shown`, is about
-  // to take `value` from `standing` and tell the host. False when the host has it already (it is the last
-  // value told through an edit, still owed in a process call), or when a change of the member's own came
-  // since `standing` was read, or the parameter shows a value not received here: a host's change landing
-  // on the audio thread decides.
-  bool TakeOver(int index, float value, double shown, const Standing& standing) noexcept;
+  // User-interface thread: `param` (the parameter of the setting at `index`: Value, SetIf) takes `value`
+  // (constrained) from `standing`, to be told to the host; false when it shows it already, when the host
+  // has it already (the last value told through an edit, still owed in a process call), when a change of
+  // the member's own came since `standing` was read, or when the parameter shows a value other than the
+  // one this member's record says it holds (a host's value landing on the audio thread). Check and act
+  // are one step against the audio thread: the parameter changes only from the value read, then the
+  // record only from the value read; a host's value that came in meanwhile decides (the parameter goes
+  // back, unless it holds the host's value).
+  template <typename Param>
+  bool TakeOver(int index, double value, Param& param, const Standing& standing) noexcept
+  {
+    const double shown = param.Value();
+    float held = 0.f;
+    if (!MayTakeOver(index, value, shown, standing, held) || !param.SetIf(shown, value)) return false;
+    std::atomic<float>& record = mHeld[static_cast<size_t>(index)];
+    if (record.compare_exchange_strong(held, static_cast<float>(value), std::memory_order_acq_rel))
+      return true;
+    if (!Same(held, value)) param.SetIf(value, shown);
+    return false;
+  }
+  // User-interface thread, every idle tick, before the take-overs: the record of what the parameter of the
+  // setting at `index` holds and the parameter itself (showing `shown`) agree whenever no host's value is
+  // landing in it. Should they disagree at two ticks in a row by the same values (a race not foreseen),
+  // the record takes the parameter's value, so that take-overs go on.
+  void RepairRecord(int index, double shown) noexcept;
   // User-interface thread, every idle tick: values owed by a host for too long by the wall clock lapse,
   // as they do by the audio clock, which stops with the audio.
   void LapseOwedValues() noexcept;
@@ -182,6 +216,9 @@ private:
   Settings TakeEdits(uint64_t edits, uint32_t pending) noexcept;
   void WritePublished(const Published& published) noexcept;
   bool ReadPublished(Published& out) const noexcept;
+  // The checks of a take-over; `held` is the record read after the change count.
+  bool MayTakeOver(int index, double value, double shown, const Standing& standing,
+                   float& held) const noexcept;
   std::optional<uint64_t> RaiseFor(int index, float value) noexcept;
   uint32_t AudioMs() const noexcept { return mAudioMs.load(std::memory_order_relaxed); }
   static void RaiseAtLeast(std::atomic<uint64_t>& revision, uint64_t atLeast) noexcept;
@@ -198,6 +235,15 @@ private:
   std::array<std::atomic<float>, kCount> mHostHolds{};
   // Per setting: whether what the host holds is a value the member told it through output changes.
   std::array<std::atomic<bool>, kCount> mToldByOutput{};
+  // User-interface thread only, per setting: the record and the parameter's value when they last
+  // disagreed at an idle tick.
+  struct Disagreement
+  {
+    float held;
+    double shown;
+    bool operator==(const Disagreement&) const = default;
+  };
+  std::array<std::optional<Disagreement>, kCount> mDisagreement{};
   std::array<OwedValues, kCount> mOwed{};
   std::atomic<uint32_t> mAudioMs{0};
 

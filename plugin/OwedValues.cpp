@@ -1,21 +1,17 @@
 #include "plugin/OwedValues.h"
 
-#include <bit>
+#include "dsp/PackedWord.h"
+
+using kestrovanmixer::dsp::HighHalf;
+using kestrovanmixer::dsp::LowFloat;
+using kestrovanmixer::dsp::PackWord;
 
 namespace kestrovanmixer::plugin
 {
 
-namespace
-{
-float ValueOf(uint64_t entry) noexcept
-{
-  return std::bit_cast<float>(static_cast<uint32_t>(entry));
-}
-} // namespace
-
 bool OwedValues::Lapsed(uint64_t entry, uint32_t audioMs) noexcept
 {
-  return audioMs - static_cast<uint32_t>(entry >> 32) > kLapseMs;
+  return audioMs - HighHalf(entry) > kLapseMs;
 }
 
 uint64_t OwedValues::FirstOwed() const noexcept
@@ -28,10 +24,10 @@ uint64_t OwedValues::FirstOwed() const noexcept
 void OwedValues::Add(float value, uint32_t audioMs, Clock::time_point now) noexcept
 {
   const uint64_t head = mHead.load(std::memory_order_relaxed);
-  // Only the reader frees entries: while it does not run (no audio), nothing that lapsed is freed.
-  if (head - mTail.load(std::memory_order_acquire) >= kCapacity) return;
-  mEntries[head % kCapacity].store(uint64_t{audioMs} << 32 | std::bit_cast<uint32_t>(value),
-                                   std::memory_order_relaxed);
+  if (head - FirstOwed() >= kCapacity) LapseByWallClock(now);
+  if (head - FirstOwed() >= kCapacity) return;
+  // Release: a reader that finds this entry in a room freed by the wall clock also finds it freed.
+  mEntries[head % kCapacity].store(PackWord(value, audioMs), std::memory_order_release);
   mCrossedAt[head % kCapacity] = now;
   mHead.store(head + 1, std::memory_order_release);
 }
@@ -42,7 +38,7 @@ std::optional<float> OwedValues::Newest(uint32_t audioMs) const noexcept
   if (head == 0 || head - 1 < FirstOwed()) return std::nullopt;
   const uint64_t entry = mEntries[(head - 1) % kCapacity].load(std::memory_order_relaxed);
   if (Lapsed(entry, audioMs)) return std::nullopt;
-  return ValueOf(entry);
+  return LowFloat(entry);
 }
 
 void OwedValues::LapseByWallClock(Clock::time_point now) noexcept
@@ -57,13 +53,19 @@ void OwedValues::LapseByWallClock(Clock::time_point now) noexcept
     mLapsedBefore.store(first, std::memory_order_release);
 }
 
-bool OwedValues::Consume(float value, uint32_t audioMs) noexcept
+bool OwedValues::Consume(float value) noexcept
 {
   const uint64_t head = mHead.load(std::memory_order_acquire);
   for (uint64_t i = FirstOwed(); i < head; ++i)
   {
-    const uint64_t entry = mEntries[i % kCapacity].load(std::memory_order_relaxed);
-    if (Lapsed(entry, audioMs) || !Same(ValueOf(entry), value)) continue;
+    const uint64_t entry = mEntries[i % kCapacity].load(std::memory_order_acquire);
+    // Lapsed by the wall clock meanwhile: its room may hold a newer value already.
+    if (const uint64_t first = FirstOwed(); i < first)
+    {
+      i = first - 1;
+      continue;
+    }
+    if (!Same(LowFloat(entry), value)) continue;
     mTail.store(i + 1, std::memory_order_release);
     return true;
   }
@@ -75,7 +77,7 @@ void OwedValues::Trim(uint32_t audioMs) noexcept
   const uint64_t head = mHead.load(std::memory_order_acquire);
   uint64_t first = FirstOwed();
   // Values cross in order: what has lapsed comes first.
-  while (first < head && Lapsed(mEntries[first % kCapacity].load(std::memory_order_relaxed), audioMs))
+  while (first < head && Lapsed(mEntries[first % kCapacity].load(std::memory_order_acquire), audioMs))
     ++first;
   if (first > mTail.load(std::memory_order_relaxed)) mTail.store(first, std::memory_order_release);
 }

@@ -32,15 +32,17 @@ public:
   // Values of a linked setting this close are one value: the parameters' steps are 0.1 dB.
   static bool Same(double a, double b) noexcept { return a - b < 0.001 && b - a < 0.001; }
 
-  // Writer: `value` crossed to the host at `audioMs` on the member's audio clock and `now`.
+  // Writer: `value` crossed to the host at `audioMs` on the member's audio clock and `now`. What has
+  // lapsed by the wall clock frees its room, also while no audio runs to take values back.
   void Add(float value, uint32_t audioMs, Clock::time_point now) noexcept;
   // Writer: the newest value still owed.
   std::optional<float> Newest(uint32_t audioMs) const noexcept;
   // Writer, every idle tick: what has been owed longer than kLapseSeconds by the wall clock lapses.
   void LapseByWallClock(Clock::time_point now) noexcept;
 
-  // Reader: whether `value` is owed; it is taken back, with every value owed before it.
-  bool Consume(float value, uint32_t audioMs) noexcept;
+  // Reader: whether `value` is owed; it is taken back, with every value owed before it. What has lapsed by
+  // the audio clock is gone already (Trim runs at the end of every block, Consume at the start of the next).
+  bool Consume(float value) noexcept;
   // Reader, every block: frees what has lapsed, so that a host which returns nothing leaves room.
   void Trim(uint32_t audioMs) noexcept;
 
@@ -50,7 +52,7 @@ private:
   // The first index the reader still looks at.
   uint64_t FirstOwed() const noexcept;
 
-  // Each entry: the value's bits in the low half, the audio clock in milliseconds when it crossed above.
+  // Each entry: the value in the low half, the audio clock in milliseconds when it crossed in the high.
   std::array<std::atomic<uint64_t>, kCapacity> mEntries{};
   // Indices that only grow: the next to write (writer), the first not yet taken back (reader), and the
   // first that has not lapsed by the wall clock (writer).

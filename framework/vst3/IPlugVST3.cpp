@@ -79,8 +79,7 @@ static IPtr<Linux::IRunLoop> OfferedRunLoop(FUnknown* offerer)
 #endif
 
 IPlugVST3::IPlugVST3(const InstanceInfo&, const Config& config)
-    : IPlugAPIBase(config), IPlugProcessor(config), mPendingHostEdits(config.nParams),
-      mPendingHostValues(new std::atomic<double>[static_cast<size_t>(std::max(0, config.nParams))]())
+    : IPlugAPIBase(config), IPlugProcessor(config), mPendingHostEdits(config.nParams)
 {
   mBusChannels = std::max(1, MaxNChannels(kOutput));
 }
@@ -927,7 +926,7 @@ void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
   if (!GetParam(paramIdx)) return;
   if (!OnHostThread())
   {
-    ReportParamToHost(paramIdx, normalizedValue);
+    ReportParamToHost(paramIdx);
   }
   else if (mComponentHandler)
   {
@@ -936,11 +935,9 @@ void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
   }
 }
 
-void IPlugVST3::ReportParamToHost(int paramIdx, double normalizedValue) noexcept
+void IPlugVST3::ReportParamToHost(int paramIdx) noexcept
 {
-  if (!GetParam(paramIdx)) return;
-  mPendingHostValues[static_cast<size_t>(paramIdx)].store(normalizedValue, std::memory_order_relaxed);
-  mPendingHostEdits.Add(paramIdx);
+  if (GetParam(paramIdx)) mPendingHostEdits.Add(paramIdx);
 }
 
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
@@ -955,8 +952,7 @@ void IPlugVST3::ReportPendingHostEdits(IParameterChanges* outputChanges) noexcep
   mPendingHostEdits.TakeEach(
       [&](int paramIdx)
       {
-        const double value =
-            mPendingHostValues[static_cast<size_t>(paramIdx)].load(std::memory_order_relaxed);
+        const double value = GetParam(paramIdx)->GetNormalized();
         int32 index = 0;
         IParamValueQueue* queue = outputChanges->addParameterData(static_cast<ParamID>(paramIdx), index);
         if (!queue || queue->addPoint(0, value, index) != kResultOk) return false;
@@ -972,8 +968,7 @@ void IPlugVST3::SendPendingHostEdits()
       [&](int paramIdx)
       {
         const auto id = static_cast<ParamID>(paramIdx);
-        const double value =
-            mPendingHostValues[static_cast<size_t>(paramIdx)].load(std::memory_order_relaxed);
+        const double value = GetParam(paramIdx)->GetNormalized();
         mComponentHandler->beginEdit(id);
         OnHostTold(paramIdx, value, true);
         mComponentHandler->performEdit(id, value);

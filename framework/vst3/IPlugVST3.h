@@ -166,9 +166,11 @@ public:
   bool OnHostThread() const noexcept override;
 
   // Any thread but the host's user-interface thread (the audio thread in a process call, or the own
-  // timer thread): the host hears of the parameter's value in the output changes of a process call, this
-  // one or the next, or, should the host give none, as an edit at the next idle tick on its own thread.
-  void ReportParamToHost(int paramIdx, double normalizedValue) noexcept;
+  // timer thread): the host hears of the parameter through the output changes of a process call, this
+  // one or the next, or, should the host give none, as an edit at the next idle tick on its own thread;
+  // either way of the value the parameter holds then, so that a host's change landing in the meantime
+  // is what it hears.
+  void ReportParamToHost(int paramIdx) noexcept;
 
 #if defined(__linux__)
   // The run loop of the open editor's plug frame, null once the editor closes. User-interface thread.
@@ -197,10 +199,9 @@ private:
   void PlaceIdleTick();
   void LeaveRunLoop();
 #endif
-  // Tells the host of the parameters whose edits came on the own timer thread, with the values those
-  // edits gave them: in the output changes of a process call (audio thread, wait-free), or as edits of
-  // the component handler on the next idle tick on the host's thread, should the host give no output
-  // changes.
+  // Tells the host of the parameters whose edits came on the own timer thread, by the values they hold
+  // now: in the output changes of a process call (audio thread, wait-free), or as edits of the component
+  // handler on the next idle tick on the host's thread, should the host give no output changes.
   void ReportPendingHostEdits(Steinberg::Vst::IParameterChanges* outputChanges) noexcept;
   void SendPendingHostEdits();
   // Applies the host's changes; the steps that stepped parameters took instead of the host's values
@@ -240,10 +241,8 @@ private:
   std::unique_ptr<MessageQueueTimer> mMessageTimer;
 #endif
   std::recursive_mutex mUIMutex;
-  // Parameters whose host edits came on the own timer thread, until the host hears of them, and the
-  // normalised value of each one's last edit.
+  // Parameters whose host edits came on the own timer thread, until the host hears of them.
   AtomicParamSet mPendingHostEdits;
-  std::unique_ptr<std::atomic<double>[]> mPendingHostValues;
 
   int mBusChannels = 2;
   Steinberg::int32 mSampleSize = Steinberg::Vst::kSample32;

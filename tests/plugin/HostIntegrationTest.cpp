@@ -12,6 +12,7 @@
 #include "tools/host/AttributeList.h"
 #include "tools/host/ComponentHandler.h"
 #include "tools/host/HostContext.h"
+#include "tools/host/ParameterChanges.h"
 #include "tools/host/Utf16.h"
 
 namespace
@@ -224,6 +225,29 @@ TEST(HostIntegration, TheGroupsAgreementIsTakenOverOnceThreeBlocksFoundIt)
   hosted.plug->OnIdle();
   EXPECT_TRUE(handler->Events().empty());
   EXPECT_DOUBLE_EQ(hosted.plug->GetParam(kParamRide)->Value(), 4.0);
+}
+
+// A take-over made off the host's thread goes out in the output changes of a process call by the value
+// the parameter holds when it goes: a host's value that landed in the parameter meanwhile is what the
+// host hears, not the take-over it overtook.
+TEST(HostIntegration, AReportTellsTheHostWhatTheParameterHoldsWhenItGoesOut)
+{
+  HostedPlug hosted;
+  KestrovanMixer& plug = *hosted.plug;
+  iplug::IParam& range = *plug.GetParam(kParamRange);
+  range.Set(20.0);
+  plug.ReportParamToHost(kParamRange);
+  plug.OnHostParamChange(kParamRange, 15.0, 0);
+  auto output = kmhost::MakeHostObject<kmhost::ParameterChanges>(4, 4);
+  Vst::ProcessData data;
+  data.outputParameterChanges = output;
+  ASSERT_EQ(plug.process(data), kResultOk);
+  kmhost::ParamValueQueue* reported = output->Find(kParamRange);
+  ASSERT_NE(reported, nullptr);
+  int32 offset = 0;
+  Vst::ParamValue value = 0.0;
+  ASSERT_EQ(reported->getPoint(reported->getPointCount() - 1, offset, value), kResultOk);
+  EXPECT_DOUBLE_EQ(range.FromNormalized(value), 15.0);
 }
 
 } // namespace

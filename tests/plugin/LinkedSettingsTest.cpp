@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "plugin/LinkedSettings.h"
@@ -28,6 +31,32 @@ namespace
 {
 
 constexpr double kRate = 48000.0;
+
+// A linked parameter as the plug-in keeps it: one word that every write replaces whole. A host's value
+// may land on the audio thread just before or just after the parameter's next compare-and-exchange.
+struct Param
+{
+  std::atomic<double> value{LinkedSettings::kDefaults[0]};
+  std::function<void()> landsBefore, landsAfter;
+
+  double Value() const { return value.load(); }
+  bool SetIf(double expected, double v)
+  {
+    if (const auto lands = std::exchange(landsBefore, {})) lands();
+    const bool set = value.compare_exchange_strong(expected, v);
+    if (const auto lands = std::exchange(landsAfter, {})) lands();
+    return set;
+  }
+};
+
+// The host's value of Range in a process call, as the plug-in takes it: judged, then shown.
+LinkedSettings::Outcome InCall(LinkedSettings& linked, Param& param, double value)
+{
+  const LinkedSettings::Outcome outcome =
+      linked.Receive(kParamRange, value, LinkedSettings::Source::kProcessCall);
+  if (outcome.shows) param.value = *outcome.shows;
+  return outcome;
+}
 
 // A member alone: its blocks take its changes in and find its own settings the group's, three in a row,
 // so that they stand for the idle tick.
@@ -51,11 +80,12 @@ struct Step
     kToldByOutput, // the host is told `value` through a process call's output changes
     kInCall,       // `value` comes in a process call; `change` says whether it is the user's
     kHostsControl, // `value` comes from setParamNormalized
+    kMember,       // the member's own editor sets `value`
     kAudioSeconds  // `value` seconds of audio pass
   } kind;
   double value;
   bool change = false;
-  std::optional<float> keep = {}; // what the parameter must show instead of a value sent back
+  std::optional<float> keep = {}; // what the parameter shows instead of the value
   bool tellHost = false;          // whether the host must hear the value again
 };
 
@@ -109,7 +139,7 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
         {S::kHostsControl, 8, false, 3.f},
         {S::kToldByOutput, 3},
         {S::kHostsControl, 3},
-        {S::kInCall, 8, true}}},
+        {S::kInCall, 8, true, {}, true}}},
       {"the user sets back what the host holds while a take-over is not yet reported: a change",
        {{S::kTakeOver, 8, true},
         {S::kToldByOutput, 8},
@@ -125,17 +155,25 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
       {"a value told through an edit is sent again only once the host sent it back",
        {{S::kTakeOver, 15, true},
         {S::kToldByEdit, 15},
+        {S::kMember, 12, true},
         {S::kTakeOver, 15, false},
-        {S::kInCall, 15},
+        {S::kInCall, 15, false, 12.f},
         {S::kTakeOver, 15, true}}},
       {"a value told through output changes may be sent again at once",
-       {{S::kTakeOver, 15, true}, {S::kToldByOutput, 15}, {S::kTakeOver, 15, true}}},
+       {{S::kTakeOver, 15, true}, {S::kToldByOutput, 15}, {S::kMember, 12, true}, {S::kTakeOver, 15, true}}},
       {"a host's value landing in the parameter holds a take-over back; then it counts",
        {{S::kLanding, 15}, {S::kTakeOver, 20, false}, {S::kInCall, 15, true}, {S::kTakeOver, 20, true}}},
       {"a change counted after the idle tick read the agreement holds a take-over back",
        {{S::kStand, 0}, {S::kHostsControl, 18, true}, {S::kTakeOver, 20, false}}},
       {"the user's change in a process call after a value told through output changes is told again",
        {{S::kToldByOutput, 8}, {S::kInCall, 3, true, {}, true}, {S::kToldByEdit, 5}, {S::kInCall, 12, true}}},
+      {"the host handing back the value told through output changes leaves the telling again due",
+       {{S::kTakeOver, 8, true},
+        {S::kToldByOutput, 8},
+        {S::kHostsControl, 8},
+        {S::kInCall, 3, true, {}, true},
+        {S::kHostsControl, 3},
+        {S::kInCall, 5, true}}},
       {"a value told through an edit is sent again once it lapsed",
        {{S::kToldByEdit, 15}, {S::kAudioSeconds, 2.1}, {S::kTakeOver, 15, true}}},
   };
@@ -143,7 +181,7 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
   {
     SCOPED_TRACE(c.what);
     LinkedSettings linked;
-    double shown = LinkedSettings::kDefaults[0]; // what the parameter shows
+    Param param;
     std::optional<LinkedSettings::Standing> standing;
     for (size_t i = 0; i < c.steps.size(); ++i)
     {
@@ -157,12 +195,16 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
         break;
       case S::kTakeOver:
         if (!standing) standing = Stand(linked);
-        EXPECT_EQ(linked.TakeOver(0, value, shown, *standing), step.change);
+        EXPECT_EQ(linked.TakeOver(0, value, param, *standing), step.change);
         standing.reset();
-        if (step.change) shown = value;
         break;
       case S::kLanding:
-        shown = value;
+        param.value = value;
+        break;
+      case S::kMember:
+        param.value = value;
+        EXPECT_EQ(linked.Receive(kParamRange, value, LinkedSettings::Source::kMember).raised.has_value(),
+                  step.change);
         break;
       case S::kToldByEdit:
       case S::kToldByOutput:
@@ -172,13 +214,13 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
       case S::kHostsControl:
       {
         const LinkedSettings::Outcome outcome =
-            linked.Receive(kParamRange, value,
-                           step.kind == S::kInCall ? LinkedSettings::Source::kProcessCall
-                                                   : LinkedSettings::Source::kHostControl);
+            step.kind == S::kInCall
+                ? InCall(linked, param, value)
+                : linked.Receive(kParamRange, value, LinkedSettings::Source::kHostControl);
+        if (step.kind == S::kHostsControl && outcome.shows) param.value = *outcome.shows;
         EXPECT_EQ(outcome.raised.has_value(), step.change);
-        EXPECT_EQ(outcome.keep, step.keep);
+        EXPECT_TRUE(LinkedSettings::Same(param.Value(), step.keep.value_or(value))) << param.Value();
         EXPECT_EQ(outcome.tellHost, step.tellHost);
-        shown = outcome.keep.value_or(value);
         break;
       }
       case S::kAudioSeconds:
@@ -188,6 +230,78 @@ TEST(LinkedSettings, OnlyAValueTheHostDidNotHaveIsTheUsersChange)
       }
     }
   }
+}
+
+// The group agrees on Range `range`, three blocks in a row: it stands for the idle tick. Each block takes
+// the member's own changes in first.
+LinkedSettings::Standing GroupAgrees(LinkedSettings& linked, float range)
+{
+  const LinkedSettings::Settings group{100, {range, 0.f, -20.f}};
+  const auto read = [&](const LinkedSettings::Settings*) { return std::optional(group); };
+  for (int block = 0; block < 3; ++block)
+  {
+    linked.Prepare(0, 0, read);
+    linked.Publish(group);
+  }
+  return *linked.StandingAgreement();
+}
+
+// A take-over on the user-interface thread meets a host's value landing on the audio thread, just before
+// the parameter's compare-and-exchange or just after it (before the record of what the parameter holds
+// follows). A host's change stays in the parameter and counts; a value that is no change lets the
+// take-over through. Either way the record agrees with the parameter afterwards, so that the group's
+// next value is taken over.
+TEST(LinkedSettings, ATakeOverMeetingAHostsValueLeavesTheParameterAndItsRecordInStep)
+{
+  struct Case
+  {
+    const char* what;
+    bool landsBefore;
+    double hostValue;
+    bool takenOver;
+    double shows;
+  };
+  const Case cases[] = {
+      {"a change, before the parameter's exchange", true, 15.0, false, 15.0},
+      {"a change, after the parameter's exchange", false, 15.0, false, 15.0},
+      {"the value shown, before the parameter's exchange", true, 10.0, true, 20.0},
+      {"the value shown, after the parameter's exchange", false, 10.0, true, 20.0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    LinkedSettings linked;
+    Param param;
+    const LinkedSettings::Standing standing = GroupAgrees(linked, 20.f);
+    std::optional<LinkedSettings::Outcome> landed;
+    (c.landsBefore ? param.landsBefore : param.landsAfter) = [&]
+    { landed = InCall(linked, param, c.hostValue); };
+    EXPECT_EQ(linked.TakeOver(0, 20.0, param, standing), c.takenOver);
+    EXPECT_EQ(param.Value(), c.shows);
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(landed->raised.has_value(), !c.takenOver);
+    EXPECT_TRUE(linked.TakeOver(0, 25.0, param, GroupAgrees(linked, 25.f)));
+    EXPECT_EQ(param.Value(), 25.0);
+  }
+}
+
+// Should the record of what a parameter holds and the parameter disagree, two idle ticks in a row that
+// find them so by the same values repair the record; one tick, or a parameter still moving, does not: a
+// host's value may be landing on the audio thread.
+TEST(LinkedSettings, ARecordOutOfStepWithItsParameterIsRepairedOnceTwoTicksFindItSo)
+{
+  LinkedSettings linked;
+  Param param;
+  const LinkedSettings::Standing standing = GroupAgrees(linked, 20.f);
+  for (const double landing : {15.0, 16.0})
+  {
+    param.value = landing;
+    linked.RepairRecord(0, param.Value());
+    EXPECT_FALSE(linked.TakeOver(0, 20.0, param, standing));
+  }
+  linked.RepairRecord(0, param.Value());
+  EXPECT_TRUE(linked.TakeOver(0, 20.0, param, standing));
+  EXPECT_EQ(param.Value(), 20.0);
 }
 
 // A member that moves into another group takes that group's settings when it has other members, and
