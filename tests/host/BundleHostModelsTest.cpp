@@ -282,41 +282,46 @@ TEST_F(HostModelsTest, WhatTheHostHeldBeforeATakeOverReachedItIsAnEditOnlyWhenTh
 
 // Acting as Ardour: the user changes a setting on the host's control while the process call that reports
 // a take-over of it runs. The control's value misses that call and goes to the next; the report's value,
-// taken in after the call, overwrites the host's copy, which the host then hands back. The user's value
-// stays, on every member and in the host.
+// taken in after the call, overwrites the host's copy, which the host then hands back: right after the
+// reporting call, before the user's value reaches the member, or later. The user's value stays, on every
+// member and in the host.
 TEST_F(HostModelsTest, AHostsControlChangedWhileATakeOverIsReportedStays)
 {
   const HostModel& ardour = kModels[0];
   std::mt19937 random(34);
-  UseHost(ardour);
-  realTime = false;
-  AddMembers(3, ardour, random);
-  Prepare(2.5);
-  const int paused = BlockAt(0.4) + 5, resumed = BlockAt(0.8);
-  RunScheduled({{0.4, [&] { members[1].Set(kRide, 8.0); }},
-                {EndOfBlock(paused),
-                 [&]
+  for (const bool readAtOnce : {true, false})
+  {
+    SCOPED_TRACE(readAtOnce ? "read right after the reporting call" : "read 0.2 s later");
+    UseHost(ardour);
+    realTime = false;
+    AddMembers(3, ardour, random);
+    Prepare(2.5);
+    const int paused = BlockAt(0.4) + 5, resumed = BlockAt(0.8);
+    RunScheduled({{0.4, [&] { members[1].Set(kRide, 8.0); }},
+                  {EndOfBlock(paused),
+                   [&]
+                   {
+                     // The own timer takes the change over; the member's next process call reports it.
+                     for (int wait = 0; wait < 100 && !Same(members[0].Plain(kRide), 8.0); ++wait)
+                       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                     ASSERT_TRUE(Same(members[0].Plain(kRide), 8.0));
+                   }},
+                  {EndOfBlock(resumed - 1),
+                   [&]
+                   {
+                     members[0].instance->Handler().ControlChanged(
+                         kRide, *members[0].instance->PlainToNormalized(kRide, 3.0), true);
+                   }},
+                  {readAtOnce ? EndOfBlock(resumed) : 1.0, [&] { HostShows(members[0]); }},
+                  {1.1, LetTheTimersTick()}},
+                 [&](int m, int b) -> std::optional<kmhost::ProcessOptions>
                  {
-                   // The own timer takes the change over; the member's next process call reports it.
-                   for (int wait = 0; wait < 100 && !Same(members[0].Plain(kRide), 8.0); ++wait)
-                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                   ASSERT_TRUE(Same(members[0].Plain(kRide), 8.0));
-                 }},
-                {EndOfBlock(resumed - 1),
-                 [&]
-                 {
-                   members[0].instance->Handler().ControlChanged(
-                       kRide, *members[0].instance->PlainToNormalized(kRide, 3.0), true);
-                 }},
-                {1.0, [&] { HostShows(members[0]); }},
-                {1.1, LetTheTimersTick()}},
-               [&](int m, int b) -> std::optional<kmhost::ProcessOptions>
-               {
-                 if (m == 0 && b > paused && b < resumed) return std::nullopt;
-                 return kmhost::ProcessOptions{};
-               });
-  AtRest({10.0, 3.0, -20.0});
-  InOrder(&Shared::ride, {8.0, 3.0});
+                   if (m == 0 && b > paused && b < resumed) return std::nullopt;
+                   return kmhost::ProcessOptions{};
+                 });
+    AtRest({10.0, 3.0, -20.0});
+    InOrder(&Shared::ride, {8.0, 3.0});
+  }
 }
 #endif
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -117,13 +118,16 @@ protected:
   using Plan = std::function<std::optional<kmhost::ProcessOptions>(int, int)>;
 
   // The whole run, with the host's idle tick every 20 ms; each action once, at the end of the first
-  // block that ends at or after its time, after that block's idle ticks. What every member shows is
+  // block that ends at or after its time, after that block's idle ticks. A host acting as Ardour reads
+  // its members' parameters at moments of its own too, as it does whenever it shows them: after any
+  // block, a member at random (handing back what changed since it last read). What every member shows is
   // recorded whenever it changes.
   void RunScheduled(std::vector<Action> actions, const Plan& plan = EveryBlock)
   {
     std::stable_sort(actions.begin(), actions.end(),
                      [](const Action& a, const Action& b) { return a.first < b.first; });
     history.assign(members.size(), {});
+    std::uniform_int_distribution<size_t> pick;
     size_t next = 0;
     int ticks = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -136,6 +140,9 @@ protected:
             host->Idle(1);
           for (; next < actions.size() && actions[next].first <= now + 1e-9; ++next)
             actions[next].second();
+          testsupport::HostMember& someone = members[pick(readings) % members.size()];
+          if (pick(readings) % kReadOneIn == 0 && someone.instance->Handler().ActsAsArdour())
+            HostShows(someone);
           for (size_t m = 0; m < members.size(); ++m)
           {
             const Shared shown = Shown(members[m]);
@@ -205,6 +212,10 @@ protected:
   // Blocks at the pace of their audio, as a host's engine runs them: a plug-in's own timer then ticks
   // between them as it would in the host.
   bool realTime = false;
+  // A host acting as Ardour reads a member after one block in kReadOneIn, as its user-interface thread
+  // refreshes what it shows; the moments are drawn from `readings`.
+  static constexpr size_t kReadOneIn = 4;
+  std::mt19937 readings{35};
   double runSeconds = 0.0;
   std::vector<std::vector<std::pair<double, Shared>>> history;
 };
