@@ -40,8 +40,8 @@ public:
   // Writer, every idle tick: what has been owed longer than kLapseSeconds by the wall clock lapses.
   void LapseByWallClock(Clock::time_point now) noexcept;
 
-  // Reader: whether `value` is owed; it is taken back, with every value owed before it. What has lapsed by
-  // the audio clock is gone already (Trim runs at the end of every block, Consume at the start of the next).
+  // Reader: whether `value` is owed; it is taken back, with every value owed before it. Nothing owed has
+  // lapsed by the audio clock: Trim ran with the clock's present reading, as the last block advanced it.
   bool Consume(float value) noexcept;
   // Reader, every block: frees what has lapsed, so that a host which returns nothing leaves room.
   void Trim(uint32_t audioMs) noexcept;
