@@ -24,22 +24,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/host/BundleGroupFixture.h"
+#include "tests/host/RandomEditsFixture.h"
 
 namespace
 {
 
 using Steinberg::Vst::ParamID;
 using Clock = std::chrono::steady_clock;
-
-using Values = std::array<double, 3>;
-
-bool Same(const Values& a, const Values& b)
-{
-  for (size_t s = 0; s < a.size(); ++s)
-    if (std::fabs(a[s] - b[s]) > 1e-6) return false;
-  return true;
-}
 
 // A change of the host's control, made on the member's audio thread before the process call of
 // `block`; with `duringProcess` as if made while that call runs: the value reaches the call after, and
@@ -66,7 +57,7 @@ struct Track
   std::thread thread;
 };
 
-class ArdourThreadsTest : public GroupBundleTest
+class ArdourThreadsTest : public RandomEditsTest
 {
 protected:
   static constexpr int kMembers = 6;
@@ -77,25 +68,6 @@ protected:
   // A member's gain as the median of its last blocks' (128 ms).
   static constexpr int kGainBlocks = 24;
   static constexpr double kAppliedToleranceDb = 0.5;
-
-  // Range, Ride and Target, with the range of tenths of a dB each takes.
-  struct Setting
-  {
-    ParamID id;
-    const char* name;
-    int lowTenths, highTenths;
-  };
-  static constexpr std::array<Setting, 3> kSettings{
-      {{kRange, "Range", 0, 300}, {kRide, "Ride", 0, 120}, {kTarget, "Target", -600, -60}}};
-
-  static std::string Describe(const Values& values)
-  {
-    std::ostringstream text;
-    for (size_t s = 0; s < values.size(); ++s)
-      text << (s ? ", " : "{") << kSettings[s].name << " " << values[s];
-    text << "}";
-    return text.str();
-  }
 
   ArdourThreadsTest() { blockFrames = 256; }
 
@@ -193,10 +165,6 @@ protected:
     }
   }
 
-  static Values Held(const testsupport::HostMember& member)
-  {
-    return {member.Plain(kRange), member.Plain(kRide), member.Plain(kTarget)};
-  }
   static Values HostShows(const testsupport::HostMember& member)
   {
     return {member.Shown(kRange), member.Shown(kRide), member.Shown(kTarget)};
@@ -221,9 +189,7 @@ protected:
   std::vector<std::pair<size_t, ControlEdit>> PlanRound(int64_t first, const Values& from,
                                                         std::mt19937& random) const
   {
-    std::array<std::vector<double>, 3> had;
-    for (size_t s = 0; s < had.size(); ++s)
-      had[s].push_back(from[s]);
+    RoundValues values(from);
     const auto pick = [&](int low, int high)
     { return std::uniform_int_distribution<int>(low, high)(random); };
     std::vector<std::pair<size_t, ControlEdit>> edits;
@@ -240,12 +206,8 @@ protected:
         if (!meeting) setting = static_cast<size_t>(pick(0, 2));
         block += meeting ? pick(4, 6) : pick(0, 15);
       }
-      const Setting& s = kSettings[setting];
-      double value = from[setting];
-      while (std::find(had[setting].begin(), had[setting].end(), value) != had[setting].end())
-        value = pick(s.lowTenths, s.highTenths) / 10.0;
-      had[setting].push_back(value);
-      const double normalized = *members[member].instance->PlainToNormalized(s.id, value);
+      const double value = values.Fresh(setting, random);
+      const double normalized = *members[member].instance->PlainToNormalized(kSettings[setting].id, value);
       edits.push_back({member, {block, setting, value, normalized, pick(0, 3) < (meeting ? 3 : 1)}});
     }
     return edits;

@@ -18,14 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include "tests/host/BundleGroupFixture.h"
+#include "tests/host/RandomEditsFixture.h"
 
 namespace
 {
 
 using Steinberg::Vst::ParamID;
 
-class SideBySideEditsTest : public GroupBundleTest
+class SideBySideEditsTest : public RandomEditsTest
 {
 protected:
   // A barrier that releases every party at once, as a host's engine starts its process threads on a
@@ -110,17 +110,6 @@ protected:
   // The blocks before the first round, in which every member publishes and the group comes to stand.
   static constexpr int kLeadInBlocks = 20;
 
-  // Range, Ride and Target, with the range of tenths of a dB each takes.
-  struct Setting
-  {
-    ParamID id;
-    const char* name;
-    int lowTenths, highTenths;
-  };
-  static constexpr std::array<Setting, 3> kSettings{
-      {{kRange, "Range", 0, 300}, {kRide, "Ride", 0, 120}, {kTarget, "Target", -600, -60}}};
-  using Values = std::array<double, 3>;
-
   struct Edit
   {
     size_t member;
@@ -133,43 +122,19 @@ protected:
   // member's parameter, or the agreement it found last, may still hold is no change.
   static std::vector<Edit> PlanRound(const Values& from, std::mt19937& random)
   {
-    std::array<std::vector<double>, 3> had;
-    for (size_t s = 0; s < had.size(); ++s)
-      had[s].push_back(from[s]);
+    RoundValues values(from);
     std::vector<Edit> round;
     size_t member = std::uniform_int_distribution<size_t>(0, kMembers - 1)(random);
     for (int e = 0; e < kChain; ++e)
     {
       member = (member + std::uniform_int_distribution<size_t>(1, kMembers - 1)(random)) % kMembers;
       const size_t setting = std::uniform_int_distribution<size_t>(0, 2)(random);
-      const Setting& s = kSettings[setting];
-      double value = from[setting];
-      while (std::find(had[setting].begin(), had[setting].end(), value) != had[setting].end())
-        value = std::uniform_int_distribution<int>(s.lowTenths, s.highTenths)(random) / 10.0;
-      had[setting].push_back(value);
-      round.push_back({member, setting, value});
+      round.push_back({member, setting, values.Fresh(setting, random)});
     }
     return round;
   }
 
-  static Values Held(const testsupport::HostMember& member)
-  {
-    return {member.Plain(kRange), member.Plain(kRide), member.Plain(kTarget)};
-  }
-  static bool Same(const Values& a, const Values& b)
-  {
-    for (size_t s = 0; s < a.size(); ++s)
-      if (std::fabs(a[s] - b[s]) > 1e-6) return false;
-    return true;
-  }
-  static std::string Describe(const Values& values)
-  {
-    std::ostringstream text;
-    for (size_t s = 0; s < values.size(); ++s)
-      text << (s ? ", " : "{") << kSettings[s].name << " " << values[s];
-    text << "}";
-    return text.str();
-  }
+  using RandomEditsTest::Describe;
   static std::string Describe(const std::vector<Edit>& edits)
   {
     std::ostringstream text;
